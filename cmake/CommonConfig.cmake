@@ -1,0 +1,22 @@
+# One interface target carries the language level, warnings and sanitizer
+# flags; every target of the project links it.
+add_library(pellucid_common INTERFACE)
+target_compile_features(pellucid_common INTERFACE cxx_std_20)
+target_compile_options(pellucid_common INTERFACE -Wall -Wextra)
+target_include_directories(pellucid_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(pellucid_common INTERFACE
+  PELLUCID_VERSION="${PROJECT_VERSION}")
+
+if(PELLUCID_SANITIZE)
+  target_compile_options(pellucid_common INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(pellucid_common INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(pellucid_common INTERFACE _GLIBCXX_ASSERTIONS)
+endif()
+
+# Adds a library for one folder under src/.
+function(pellucid_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC pellucid_common ${ARG_DEPENDS})
+endfunction()

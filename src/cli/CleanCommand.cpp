@@ -1,0 +1,188 @@
+#include "cli/CleanCommand.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "core/PropertyText.h"
+#include "core/StringUtils.h"
+#include "engine/Pellucid.h"
+#include "engine/ResultInfo.h"
+#include "engine/Statistics.h"
+#include "platform/FileSystem.h"
+
+namespace pellucid::cli {
+namespace {
+
+using engine::TOpt;
+using engine::TPellucid;
+using engine::TStatistics;
+
+// Asks on the terminal when there is one; otherwise nobody can answer and
+// the answer is no.
+class TerminalQuestions : public engine::IProgressIndicator {
+ public:
+  int AskQuestion(const std::string& text) override {
+    if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO)) return kAnswerNo;
+    std::string shown = text;
+    for (size_t p; (p = shown.find("\r\n")) != std::string::npos;) shown.replace(p, 2, " ");
+    std::cerr << shown << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return kAnswerNo;
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y') ? kAnswerYes : kAnswerNo;
+  }
+};
+
+std::string ForTerminal(std::string text) {
+  for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+void PrintReports(const TStatistics& stats, std::ostream& err) {
+  for (int i = 0; i < stats.ErrorMessages.Count(); ++i) {
+    const auto* item = stats.ErrorMessages.At<engine::TReportItem>(i);
+    if (!item) continue;
+    err << (item->ReportKind() >= 4 ? "  error: " : "  notice: ")
+        << ForTerminal(item->ShortDescription) << '\n';
+  }
+}
+
+void PrintSummary(const std::string& name, const TStatistics& stats, int passes,
+                  std::ostream& err) {
+  err << name << ": " << stats.TotalInputSize() << " -> " << stats.TotalOutputSize()
+      << " bytes (" << stats.Ratio() << "%), " << passes << (passes == 1 ? " pass, " : " passes, ")
+      << engine::StatusText(stats.ErrorCode) << '\n';
+}
+
+// Standard input to standard output: nothing but the cleaned bytes goes to
+// standard output.
+int CleanStream(TPellucid& engine, std::ostream& err) {
+  TStatistics stats;
+  stats.SetKind(false, engine::stHtmlOptimize);
+  std::string input, error;
+  if (!platform::ReadStream(STDIN_FILENO, input, &error)) {
+    err << "pellucid-cli: cannot read standard input: " << error << '\n';
+    return 1;
+  }
+  stats.InputFileName = "-";
+  stats.InputFileSize = static_cast<int32_t>(input.size());
+  engine.SetStatistics(&stats);
+  engine.BuildTagTable();
+  engine.SetStop(false);
+  std::string output;
+  int status = 0;
+  try {
+    if (engine.RunPasses(input, output)) {
+      status = engine.Status();
+      if (!platform::WriteStream(STDOUT_FILENO, output.data(), output.size(), &error)) {
+        err << "pellucid-cli: cannot write standard output: " << error << '\n';
+        status = 1;
+      } else {
+        stats.AddOutputFile("-", static_cast<int32_t>(output.size()), true);
+      }
+    } else {
+      status = 1;
+    }
+  } catch (const std::exception& e) {
+    stats.AddReport(e.what(), 4);
+    status = 2;
+  }
+  stats.ErrorCode = status;
+  PrintReports(stats, err);
+  PrintSummary("-", stats, engine.PassCount(), err);
+  return status == 0 ? 0 : 1;
+}
+
+// The backup of a document cleaned in place: the input's file name in the
+// backup folder, which a relative name puts beside the input.
+std::string BackupNameFor(const std::string& input, const TOpt& opt) {
+  if (!opt.CreateBackup || opt.BackupFolder.empty()) return {};
+  std::string folder = opt.BackupFolder;
+  if (folder[0] != '/') folder = platform::ExtractFileDir(platform::ExpandFileName(input)) + "/" + folder;
+  return platform::IncludeTrailingPathDelimiter(folder) + platform::ExtractFileName(input);
+}
+
+}  // namespace
+
+bool BuildOptions(const CleanRequest& request, TOpt& opt, std::string& error) {
+  if (!request.templateName.empty()) {
+    if (core::SameText(request.templateName, "full") ||
+        core::SameText(request.templateName, engine::kFullCleaningTemplateName)) {
+      engine::MakeFullCleaningOptions(opt);
+    } else {
+      error = "unknown template \"" + request.templateName + "\" (known: full)";
+      return false;
+    }
+  }
+  for (const auto& [name, value] : request.settings) {
+    try {
+      core::SetPropertyText(opt, name, value);
+    } catch (const core::EPropertyError& e) {
+      error = e.what();
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunClean(const CleanRequest& request, const TOpt& opt, std::ostream& err) {
+  TerminalQuestions questions;
+  TPellucid engine;
+  engine.SetOptions(opt);
+  engine.SetProgressIndicator(&questions);
+
+  const bool severalInputs = request.inputs.size() > 1;
+  const bool outputIsFolder =
+      !request.output.empty() &&
+      (severalInputs || request.output.back() == '/' || platform::DirectoryExists(request.output));
+
+  int exitStatus = 0;
+  for (const std::string& input : request.inputs) {
+    if (input == "-") {
+      if (CleanStream(engine, err) != 0) exitStatus = 1;
+      continue;
+    }
+    TStatistics stats;
+    stats.SetKind(false, engine::stHtmlOptimize);
+    stats.InputFileName = input;
+
+    engine::TResultInfo ri;
+    ri.InputFileName = input;
+    std::string result;
+    if (request.inPlace)
+      result = input;
+    else if (request.output.empty())
+      result = ri.ResultFileName();
+    else if (outputIsFolder)
+      result = platform::IncludeTrailingPathDelimiter(request.output) +
+               platform::ExtractFileName(ri.ResultFileName());
+    else
+      result = request.output;
+
+    if (platform::DirectoryExists(input)) {
+      stats.ErrorCode = 1;
+      stats.AddReport("\"" + input + "\" is a folder, not a file", 4);
+    } else {
+      engine.SetStatistics(&stats);
+      engine.BuildTagTable();
+      engine.SetStop(false);
+      stats.BackupFile.clear();
+      const bool inPlace = result == input || platform::SameFile(result, input);
+      try {
+        engine.ProcessFile(input, result, inPlace ? BackupNameFor(input, opt) : std::string());
+        stats.ErrorCode = engine.Status();
+      } catch (const std::exception& e) {
+        stats.AddReport(e.what(), 4);
+        stats.ErrorCode = 2;
+      }
+    }
+    PrintReports(stats, err);
+    PrintSummary(input, stats, engine.PassCount(), err);
+    if (stats.ErrorCode != 0) exitStatus = 1;
+  }
+  return exitStatus;
+}
+
+}  // namespace pellucid::cli

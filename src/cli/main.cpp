@@ -1,0 +1,62 @@
+// pellucid-cli: the cleaning engine for scripts, servers and pipelines.
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "cli/CleanCommand.h"
+#include "engine/Options.h"
+
+int main(int argc, char** argv) {
+  using pellucid::cli::CleanRequest;
+  CLI::App app{"Pellucid: cleans up and compacts HTML documents", "pellucid-cli"};
+  app.set_version_flag("--version", std::string("pellucid-cli ") + PELLUCID_VERSION);
+  app.require_subcommand(1);
+
+  CleanRequest request;
+  std::vector<std::string> settings;
+  CLI::App* clean = app.add_subcommand(
+      "clean",
+      "Clean HTML files. Without -o a result goes to the input's name with the extension "
+      ".html; when that is the input itself, it is cleaned in place and the original is "
+      "moved to the backup folder. \"-\" reads standard input and writes the result to "
+      "standard output.");
+  clean->add_option("files", request.inputs, "Files to clean, or - for standard input")
+      ->required();
+  clean->add_option("-o,--output", request.output,
+                    "Result file, or folder for the results (a folder when several files are "
+                    "given, when it exists or ends with /)");
+  clean->add_flag("--in-place", request.inPlace,
+                  "Clean over the input; the original goes to the backup folder when "
+                  "CreateBackup is set");
+  clean->add_option("-t,--template", request.templateName,
+                    "Start from a template: full (\"FULL CLEANING\")");
+  clean->add_option("-s,--set", settings,
+                    "Set a cleaning option by its name: NAME=VALUE, e.g. DeleteOuterHTML=TABLE, "
+                    "MaxIterCount=1, GlobalUserOptions=uoDeleteHTMLComments,uoPreProcessStrings")
+      ->take_all()
+      ->allow_extra_args(false);
+  clean->excludes(clean->get_option("--output"))->excludes(clean->get_option("--in-place"));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+
+  for (const std::string& s : settings) {
+    const size_t eq = s.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      std::cerr << "pellucid-cli: --set expects NAME=VALUE, got \"" << s << "\"\n";
+      return 2;
+    }
+    request.settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+  }
+  pellucid::engine::TOpt opt;
+  std::string error;
+  if (!pellucid::cli::BuildOptions(request, opt, error)) {
+    std::cerr << "pellucid-cli: " << error << '\n';
+    return 2;
+  }
+  return pellucid::cli::RunClean(request, opt, std::cerr);
+}

@@ -1,0 +1,619 @@
+#include "engine/Pellucid.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/Format.h"
+#include "core/StringUtils.h"
+#include "platform/FileSystem.h"
+#include "platform/UnicodeTextTest.h"
+#include "engine/Statistics.h"
+
+namespace pellucid::engine {
+namespace {
+
+IProgressIndicator& NoProgress() {
+  static IProgressIndicator none;
+  return none;
+}
+
+constexpr TTagActions kDeleting{taDeleteTag, taDeleteOuterHTML};
+constexpr TTagActions kEndTagDeleting{taDeleteTag, taDeleteEndTag, taDeleteOuterHTML};
+
+}  // namespace
+
+EAssertionFailed::EAssertionFailed(const std::string& what, const char* file, int line)
+    : std::logic_error("Assertion failed: " + what + " (" + file + ", line " +
+                       std::to_string(line) + ")") {}
+
+void ByteBuffer::Allocate(size_t capacity) {
+  if (capacity <= capacity_ && data_) return;
+  data_.reset(new uint8_t[capacity]);
+  capacity_ = capacity;
+}
+
+void ByteBuffer::Reserve(size_t needed, size_t keep) {
+  if (needed <= capacity_) return;
+  size_t cap = capacity_ + capacity_ / 2;
+  if (cap < needed) cap = needed;
+  std::unique_ptr<uint8_t[]> grown(new uint8_t[cap]);
+  if (keep) std::memcpy(grown.get(), data_.get(), keep);
+  data_ = std::move(grown);
+  capacity_ = cap;
+}
+
+// The state of one pass; nothing of it survives the pass.
+class TPellucid::Pass {
+ public:
+  Pass(TPellucid& engine, const uint8_t* in, size_t length, ByteBuffer& out)
+      : engine_(engine), in_(in), end_(in + length), length_(length), out_(out) {
+    const TUserOptions uo = engine.opt_->GlobalUserOptions;
+    deleteUselessCRLF_ = uo.Contains(uoDeleteUselessCRLF);
+    deleteSpaces_ = uo.Contains(uoDeleteWastedSpacesInTags);
+    deleteQuotes_ = uo.Contains(uoDeleteWastedQuotations);
+    safe_ = kNameChars;
+    for (char c : engine.opt_->SafeChars) safe_[static_cast<unsigned char>(c)] = true;
+    stack_.resize(32);
+    TTagStackEntry& root = stack_[0];
+    root.Start = in;
+    root.NamePos = in;
+    root.Actions = uo.Contains(uoOptimizeNeighbouredWhiteSpace)
+                       ? TTagActions{taDeleteNeighbouredWhiteSpace}
+                       : TTagActions{taNothingToDo};
+    context_ = root.Actions;
+  }
+
+  size_t Run() {
+    TTagScanner& scanner = engine_.scanner_;
+    scanner.SetText(in_, end_);
+    IProgressIndicator& progress = *engine_.progress_;
+    const float scale = length_ ? 100.0f / static_cast<float>(length_) : 0.0f;
+    const uint8_t* p = in_;
+    engine_.CheckStopRequest();
+    while (p < end_ && !engine_.Stopped()) {
+      if (engine_.CheckStopRequest()) break;
+      progress.SetStageProgress(static_cast<float>(p - in_) * scale);
+      const size_t index = depth_;
+      TTagStackEntry& e = stack_[index];
+      p = scanner.NextLexeme(p, e);
+      Handle(e);
+      prevType_ = stack_[index].LexemType;
+      prevKinds_ = stack_[index].Kinds;
+    }
+    if (pos_ > length_)
+      throw EAssertionFailed("the output of a pass is longer than its input", __FILE__, __LINE__);
+    out_.Reserve(pos_ + 1, pos_);
+    out_.Data()[pos_] = 0;
+    return pos_;
+  }
+
+ private:
+  bool Suppressed() const {
+    return context_.Contains(taDeleteOuterHTML) && !context_.Contains(taLeaveIntact);
+  }
+
+  // The white-space character that the collapsing text copy wrote last may
+  // be taken back before a block tag, but only while it is still the last
+  // byte of the output.
+  bool RemovableWhiteSpace() const {
+    return context_.Contains(taDeleteNeighbouredWhiteSpace) && prevType_ == ltText &&
+           lastWasWhiteSpace_ && deleteUselessCRLF_ && pos_ == whiteSpaceEnd_;
+  }
+  void TakeBack() {
+    --pos_;
+    lastWasWhiteSpace_ = false;
+  }
+
+  void Write(const uint8_t* src, size_t n) {
+    out_.Reserve(pos_ + n + 1, pos_);
+    std::memcpy(out_.Data() + pos_, src, n);
+    pos_ += n;
+  }
+
+  void Push() {
+    ++depth_;
+    if (depth_ > stack_.size() - 1) stack_.resize(2 * (stack_.size() - 1) + 1);
+  }
+
+  void Handle(TTagStackEntry& e) {
+    switch (e.LexemType) {
+      case ltText:
+        if (Suppressed()) return;
+        if (context_.Contains(taNothingToDo) || !context_.Contains(taDeleteNeighbouredWhiteSpace))
+          CopyUnchanged(e);
+        else
+          CopyCollapsed(e.Start, e.Start + e.Length);
+        return;
+      case ltStartTag:
+        if (e.NameLength == 0) {
+          // Not a tag to a browser: written as it stands, never pushed.
+          if (!Suppressed()) Write(e.Start, e.Length);
+          return;
+        }
+        StartTag(e);
+        return;
+      case ltEndTag:
+        EndTag(e);
+        return;
+      case ltSingleTag:
+        if (Suppressed()) return;
+        if (e.Actions.Contains(taDeleteTag) && !context_.Contains(taLeaveIntact)) return;
+        WriteTag(e);
+        return;
+      case ltDeclaration:
+      case ltComment:
+        if (Suppressed() || e.Actions.Contains(taDeleteTag)) return;
+        Write(e.Start, e.Length);
+        return;
+      case ltNonHTML:
+        if (Suppressed()) return;
+        if (e.Actions.ContainsAny(kDeleting) && !e.Actions.Contains(taLeaveIntact)) return;
+        Write(e.Start, e.Length);
+        return;
+    }
+  }
+
+  void CopyUnchanged(const TTagStackEntry& e) {
+    Write(e.Start, e.Length);
+    lastWasWhiteSpace_ = false;
+  }
+
+  void CopyCollapsed(const uint8_t* s, const uint8_t* e) {
+    lastWasWhiteSpace_ = false;
+    if (s == e) return;
+    if ((prevType_ == ltStartTag || prevType_ == ltEndTag || prevType_ == ltSingleTag) &&
+        deleteUselessCRLF_ && prevKinds_.Contains(tkBlock)) {
+      while (s < e && kWhiteSpace[*s]) ++s;
+      if (s == e) return;
+    }
+    out_.Reserve(pos_ + static_cast<size_t>(e - s) + 1, pos_);
+    uint8_t* o = out_.Data() + pos_;
+    uint8_t last = 0;
+    while (s < e) {
+      const uint8_t c = *s++;
+      *o++ = c;
+      last = c;
+      if (kWhiteSpace[c])
+        while (s < e && kWhiteSpace[*s]) ++s;
+    }
+    pos_ = static_cast<size_t>(o - out_.Data());
+    lastWasWhiteSpace_ = kWhiteSpace[last];
+    if (lastWasWhiteSpace_) whiteSpaceEnd_ = pos_;
+  }
+
+  void StartTag(TTagStackEntry& e) {
+    if (Suppressed() && !e.Actions.Contains(taLeaveIntact)) {
+      e.Actions = context_;
+      Push();
+      return;
+    }
+    if (RemovableWhiteSpace() && !context_.Contains(taNothingToDo) && e.Kinds.Contains(tkBlock))
+      TakeBack();
+    if (!e.Actions.ContainsAny(kDeleting) || e.Actions.Contains(taLeaveIntact)) WriteTag(e);
+    e.Actions |= context_;
+    context_ = e.Actions;
+    Push();
+  }
+
+  void EndTag(TTagStackEntry& e) {
+    size_t i = depth_ - 1;
+    for (; i >= 1; --i) {
+      const TTagStackEntry& open = stack_[i];
+      if (open.NameLength != e.NameLength) continue;
+      bool same = true;
+      for (size_t k = 0; k < e.NameLength && same; ++k)
+        same = core::FoldAscii(open.NamePos[k]) == core::FoldAscii(e.NamePos[k]);
+      if (same) break;
+    }
+    if (i == 0) {
+      ReportUnexpected();
+      return;
+    }
+    if (!Suppressed()) {
+      if (RemovableWhiteSpace() && stack_[i + 1].Kinds.Contains(tkBlock)) TakeBack();
+      const size_t endIndex = depth_;
+      stack_[endIndex].OutStart = pos_;
+      --depth_;
+      while (depth_ >= i) {
+        while (depth_ >= i && stack_[depth_].Actions.Contains(taDeleteTag)) --depth_;
+        if (depth_ < i) break;
+        const TTagStackEntry& open = stack_[depth_];
+        if (open.Actions.Contains(taDeleteIfEmpty) && open.OutEnd != kNoOutput &&
+            open.OutEnd == pos_) {
+          pos_ = open.OutStart;
+          --depth_;
+          continue;
+        }
+        break;
+      }
+      TTagStackEntry& end = stack_[endIndex];
+      if (pos_ == end.OutStart &&
+          (!end.Actions.ContainsAny(kEndTagDeleting) || end.Actions.Contains(taLeaveIntact)))
+        WriteTag(end);
+    }
+    depth_ = i;
+    context_ = stack_[i - 1].Actions;
+  }
+
+  void ReportUnexpected() {
+    if (!engine_.statistics_) return;
+    std::string text = "Unexpected end tag:";
+    for (size_t k = depth_; k >= 1; --k) {
+      const TTagStackEntry& t = stack_[k];
+      text += core::Format("Offset: %u (0x%0:x), Tag: %s", {t.Offset, t.Name()});
+      text += "\r\n";
+    }
+    engine_.Report(text, 3);
+  }
+
+  void WriteTag(TTagStackEntry& e) {
+    e.OutStart = pos_;
+    const uint8_t* nameEnd = e.NamePos + e.NameLength;
+    const uint8_t* lexEnd = e.Start + e.Length;
+    out_.Reserve(pos_ + e.Length + e.ReplacementLength + 1, pos_);
+    uint8_t* const base = out_.Data();
+    uint8_t* o = base + pos_;
+    if (e.HasReplacement()) {
+      const size_t head = static_cast<size_t>(e.NamePos - e.Start);
+      std::memcpy(o, e.Start, head);
+      o += head;
+      std::memcpy(o, e.ReplacementText, e.ReplacementLength);
+      o += e.ReplacementLength;
+    } else {
+      const size_t head = static_cast<size_t>(nameEnd - e.Start);
+      std::memcpy(o, e.Start, head);
+      o += head;
+    }
+    const uint8_t* p = nameEnd;
+    if (!deleteSpaces_ && !deleteQuotes_) {
+      const size_t rest = static_cast<size_t>(lexEnd - p);
+      std::memcpy(o, p, rest);
+      o += rest;
+    } else {
+      while (p < lexEnd) {
+        if (deleteSpaces_) {
+          const uint8_t* run = p;
+          while (p < lexEnd && kWhiteSpace[*p]) ++p;
+          if (p > run && p < lexEnd && *p != '=' && *p != '>') *o++ = *run;
+          while (p < lexEnd && !kWhiteSpace[*p] && *p != '"' && *p != '\'') *o++ = *p++;
+          if (p > nameEnd && p[-1] == '=')
+            while (p < lexEnd && kWhiteSpace[*p]) ++p;
+        } else {
+          while (p < lexEnd && *p != '"' && *p != '\'') *o++ = *p++;
+        }
+        if (p < lexEnd && (*p == '"' || *p == '\'')) {
+          const uint8_t mark = *p;
+          const uint8_t* value = p + 1;
+          const uint8_t* close = value;
+          while (close < lexEnd && *close != mark) ++close;
+          const bool found = close < lexEnd;
+          bool bare = found && close > value && deleteQuotes_;
+          for (const uint8_t* v = value; bare && v < close; ++v) bare = safe_[*v];
+          if (!bare) *o++ = mark;
+          std::memcpy(o, value, static_cast<size_t>(close - value));
+          o += close - value;
+          if (found) {
+            if (!bare) *o++ = mark;
+            p = close + 1;
+          } else {
+            p = lexEnd;
+          }
+        }
+      }
+    }
+    pos_ = static_cast<size_t>(o - base);
+    e.OutEnd = pos_;
+  }
+
+  TPellucid& engine_;
+  const uint8_t* in_;
+  const uint8_t* end_;
+  size_t length_;
+  ByteBuffer& out_;
+  size_t pos_ = 0;
+  std::vector<TTagStackEntry> stack_;
+  size_t depth_ = 1;
+  TTagActions context_;
+  TLexemType prevType_ = ltText;
+  TTagKinds prevKinds_;
+  bool lastWasWhiteSpace_ = false;
+  size_t whiteSpaceEnd_ = kNoOutput;
+  bool deleteUselessCRLF_ = false;
+  bool deleteSpaces_ = false;
+  bool deleteQuotes_ = false;
+  std::array<bool, 256> safe_{};
+};
+
+TPellucid::TPellucid() : opt_(std::make_unique<TOpt>()), progress_(&NoProgress()) {}
+
+TPellucid::~TPellucid() = default;
+
+void TPellucid::SetOptions(const TOpt& opt) { opt_->Assign(opt); }
+
+void TPellucid::SetProgressIndicator(IProgressIndicator* progress) {
+  progress_ = progress ? progress : &NoProgress();
+}
+
+void TPellucid::Report(const std::string& text, int kind) {
+  if (statistics_) statistics_->AddReport(text, kind);
+}
+
+bool TPellucid::CheckStopRequest() {
+  int status = 0;
+  if (signals_ && signals_->CheckBatchSignals(status)) SetStop(true);
+  return Stopped();
+}
+
+int TPellucid::StopStatus() {
+  int status = 0;
+  if (signals_ && signals_->CheckBatchSignals(status)) return status;
+  return 0;
+}
+
+size_t TPellucid::OptimizePass(const uint8_t* in, size_t length, ByteBuffer& out) {
+  out.Reserve(length + 1, 0);
+  passInput_ = in;
+  Pass pass(*this, in, length, out);
+  return pass.Run();
+}
+
+bool TPellucid::LooksLikeWideText(const uint8_t* data, size_t size, bool statisticalTest) {
+  if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))
+    return true;
+  const bool utf8Mark = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+  if (utf8Mark) return false;
+  if (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0xFE && data[3] == 0xFF) return true;
+  if (!statisticalTest) return false;
+  const size_t n = (size < 256 ? size : 256) & ~size_t{1};
+  if (n < 4) return false;
+  using namespace platform;
+  constexpr unsigned kWide = utAsciiLike16 | utReverseAsciiLike16 | utStatistics |
+                             utReverseStatistics | utControls | utReverseControls | utSignature |
+                             utReverseSignature | utNullBytes;
+  return (IsTextUnicode(data, n, utAllTests) & kWide) != 0;
+}
+
+int TPellucid::RunPassesOnBuffers(size_t& length) {
+  passCount_ = 0;
+  if (LooksLikeWideText(buffers_[0].Data(), length, !opt_->NoStatAnalysis)) {
+    status_ = 1;
+    Report("The program currently does not support UTF-16 or UTF-32.\r\nOptimization was not performed", 4);
+    return Stopped() ? -1 : 0;
+  }
+  int current = 0;
+  for (;;) {
+    ++passCount_;
+    const size_t before = length;
+    progress_->SetCurrentStage(passCount_ - 1);
+    progress_->SetStatusText(
+        core::Format("Current file size: %d Bytes", {static_cast<int64_t>(length)}));
+    length = OptimizePass(buffers_[current].Data(), length, buffers_[1 - current]);
+    current = 1 - current;
+    if (Stopped()) return -1;
+    const bool limited = opt_->MaxIterCount != 0 && passCount_ >= opt_->MaxIterCount;
+    if (limited || length == before) break;
+  }
+  return current;
+}
+
+bool TPellucid::RunPasses(std::string_view document, std::string& out) {
+  size_t length = document.size();
+  buffers_[0].Allocate(length + 1);
+  buffers_[1].Allocate(length + 1);
+  if (length) std::memcpy(buffers_[0].Data(), document.data(), length);
+  buffers_[0].Data()[length] = 0;
+  const int result = RunPassesOnBuffers(length);
+  if (result >= 0) out.assign(reinterpret_cast<const char*>(buffers_[result].Data()), length);
+  buffers_[0].Release();
+  buffers_[1].Release();
+  return result >= 0;
+}
+
+namespace {
+
+// Writes `n` bytes to `file`; a failure raises, as any infrastructure
+// failure inside the passes does.
+void WriteAll(platform::OutputFile& file, const uint8_t* data, size_t n) {
+  std::string error;
+  if (!file.Write(data, n, &error)) throw std::runtime_error(error);
+}
+
+}  // namespace
+
+bool TPellucid::ProcessFile(const std::string& input, const std::string& result,
+                            const std::string& backup) {
+  using core::Format;
+  status_ = 0;
+  progress_->SetInputFileName(input);
+  progress_->SetOutputFileName(result);
+
+  const int stageCount = opt_->MaxIterCount ? opt_->MaxIterCount : 100;
+  if (stagesFor_ != stageCount) {
+    stages_.clear();
+    for (int k = 1; k <= stageCount; ++k)
+      stages_.push_back({Format("Optimization pass #%d", {k}), 100.0f, k - 1});
+    stagesFor_ = stageCount;
+  }
+  progress_->SetStages(stages_);
+
+  if (!platform::FileExists(input)) {
+    status_ = 1;
+    Report(Format("Input file \"%s\" does not exist", {input}), 4);
+    return false;
+  }
+
+  // The result is the input itself when the names are equal or when both
+  // name the same file (another spelling of the path, a link): writing it
+  // directly would destroy the input before it was read.
+  const bool inPlace = result == input || platform::SameFile(result, input);
+
+  if (platform::FileExists(result) && !opt_->OverwriteWithoutPrompt &&
+      opt_->ConfirmationLevel != clOverwriteWithoutPrompting) {
+    bool overwrite = false;
+    if (opt_->ConfirmationLevel == clAskUser) {
+      overwrite = progress_->AskQuestion(Format(
+                      "The resulted file\r\n%s\r\nor folder for its images\r\nalready exists\r\n"
+                      "Overwrite them ?",
+                      {result})) == IProgressIndicator::kAnswerYes;
+    }
+    if (!overwrite) {
+      const int stop = StopStatus();
+      status_ = stop ? stop : 1;
+      Report(Format("The resulted file\r\n(%s)\r\nalready exists.\r\nCurrent settings prohibit "
+                    "overwriting it",
+                    {result}),
+             4);
+      return false;
+    }
+  }
+
+  platform::InputFile in;
+  std::string error;
+  if (!in.Open(input, &error)) {
+    status_ = 1;
+    Report(Format("Error while opening input file \"%s\":\r\n%s", {input, error}), 4);
+    return false;
+  }
+  const int64_t inputSize = in.Size();
+  if (statistics_) statistics_->InputFileSize = static_cast<int32_t>(inputSize);
+
+  // Reads the input into the first pass buffer and runs the passes; writes
+  // the result to `out` unless the document was abandoned.
+  auto clean = [&](platform::OutputFile& out) -> bool {
+    size_t length = static_cast<size_t>(inputSize < 0 ? 0 : inputSize);
+    buffers_[0].Allocate(length + 1);
+    buffers_[1].Allocate(length + 1);
+    struct Release {
+      TPellucid* self;
+      ~Release() {
+        self->buffers_[0].Release();
+        self->buffers_[1].Release();
+      }
+    } release{this};
+    std::string readError;
+    if (length && !in.Read(buffers_[0].Data(), length, &readError))
+      throw std::runtime_error(readError);
+    buffers_[0].Data()[length] = 0;
+    const int index = RunPassesOnBuffers(length);
+    if (index < 0) return false;
+    WriteAll(out, buffers_[index].Data(), length);
+    return true;
+  };
+
+  bool failed = false;
+  if (!inPlace) {
+    const std::string folder = platform::ExtractFileDir(result);
+    int code = 0;
+    if (!platform::ForceDirectories(folder, &code)) {
+      status_ = 1;
+      Report(Format("Error while creating output dir \"%s\"\r\nError code: %d", {folder, code}), 4);
+      return false;
+    }
+    platform::OutputFile out;
+    if (!out.Create(result, &error)) {
+      status_ = 1;
+      Report(Format("Error while opening output file \"%s\":\r\n%s", {result, error}), 4);
+      return false;
+    }
+    bool produced = false;
+    try {
+      produced = clean(out);
+    } catch (...) {
+      // A result that was never written is not left behind looking like one.
+      out.Close(nullptr);
+      in.Close();
+      ::unlink(result.c_str());
+      throw;
+    }
+    const int64_t size = out.Size();
+    if (!out.Close(&error)) {
+      produced = false;
+      status_ = 1;
+      Report(Format("Error while opening output file \"%s\":\r\n%s", {result, error}), 4);
+    }
+    if (produced) {
+      if (statistics_) statistics_->AddOutputFile(result, static_cast<int32_t>(size), true);
+    } else {
+      ::unlink(result.c_str());
+      failed = true;
+    }
+  } else {
+    std::string temp;
+    platform::OutputFile out;
+    if (!out.CreateUnique(platform::TempFolder() + "out", ".html", temp, &error)) {
+      status_ = 1;
+      failed = true;
+      Report(Format("Error while opening output file \"%s\":\r\n%s", {temp, error}), 4);
+    }
+    bool produced = false;
+    if (!failed) {
+      try {
+        produced = clean(out);
+      } catch (...) {
+        out.Close(nullptr);
+        in.Close();
+        ::unlink(temp.c_str());
+        throw;
+      }
+      const int64_t size = out.Size();
+      if (produced && statistics_)
+        statistics_->AddOutputFile(result, static_cast<int32_t>(size), true);
+      if (!out.Sync(&error) || !out.Close(&error)) {
+        status_ = 1;
+        failed = true;
+        Report(Format("Error while creating resulted file \"%s\":\r\n%s", {result, error}), 4);
+      }
+      in.Close();
+      // An abandoned cleaning leaves the input where the user left it.
+      if (!produced) {
+        failed = true;
+        ::unlink(temp.c_str());
+      }
+    }
+    if (!failed && opt_->CreateBackup) {
+      std::string backupError;
+      if (backup.empty()) {
+        backupError = "Backup file not specified";
+      } else if (core::SameText(backup, result)) {
+        backupError = "Backup file has the same name as output file\r\n(" + result +
+                      ")\r\nCan't proceed.";
+      } else {
+        int code = 0;
+        if (!platform::ForceDirectories(platform::ExtractFileDir(backup), &code)) {
+          backupError = platform::SystemErrorMessage(code);
+        } else {
+          try {
+            platform::MoveFileReplace(input, backup);
+            if (statistics_) statistics_->BackupFile = backup;
+          } catch (const std::exception& e) {
+            backupError = e.what();
+          }
+        }
+      }
+      if (!backupError.empty()) {
+        failed = true;
+        status_ = 1;
+        Report(Format("Error while creating a backup file \"%s\":\r\n%s", {backup, backupError}),
+               4);
+      }
+    }
+    if (!failed) {
+      try {
+        platform::MoveFileReplace(temp, result);
+      } catch (const std::exception& e) {
+        failed = true;
+        status_ = 1;
+        Report(Format("Error while creating resulted file \"%s\":\r\n%s", {result, e.what()}), 4);
+      }
+    }
+  }
+  in.Close();
+  if (failed && Stopped()) {
+    if (const int stop = StopStatus()) status_ = stop;
+  }
+  if (statistics_) statistics_->ErrorCode = status_;
+  return !failed;
+}
+
+}  // namespace pellucid::engine

@@ -1,0 +1,236 @@
+#include "engine/TagScanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/StringUtils.h"
+
+namespace pellucid::engine {
+namespace {
+
+inline const uint8_t* FindByte(const uint8_t* p, const uint8_t* end, uint8_t c) {
+  if (p >= end) return end;
+  auto* q = static_cast<const uint8_t*>(std::memchr(p, c, static_cast<size_t>(end - p)));
+  return q ? q : end;
+}
+
+// Compares the document's `length` bytes with a row name, letters without
+// regard to case; a row name that ends early compares as smaller.
+inline int CompareName(const char* name, size_t length, const std::string& row) {
+  const size_t n = std::min(length, row.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char a = core::FoldAscii(static_cast<unsigned char>(name[i]));
+    const unsigned char b = core::FoldAscii(static_cast<unsigned char>(row[i]));
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return length > n ? 1 : 0;
+}
+
+}  // namespace
+
+int TTagScanner::FindIndex(const char* name, size_t length) const {
+  int lo = 0;
+  int hi = static_cast<int>(table_.size()) - 1;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    const std::string& row = table_[static_cast<size_t>(mid)].Name;
+    const int c = CompareName(name, length, row);
+    if (c > 0) {
+      lo = mid + 1;
+    } else if (c == 0 && row.size() <= length) {
+      return mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return -1;
+}
+
+const TTagDesc* TTagScanner::FindTag(const char* name, size_t length) const {
+  const int i = FindIndex(name, length);
+  return i < 0 ? nullptr : &table_[static_cast<size_t>(i)];
+}
+
+TTagDesc& TTagScanner::AddTag(std::string_view name, std::string_view replacement) {
+  int i = FindIndex(name.data(), name.size());
+  if (i < 0) {
+    TTagDesc row;
+    row.Name.assign(name);
+    row.Actions = defaultAction_;
+    table_.push_back(std::move(row));
+    // Rows never compare equal (a name is added once), so any sort gives the
+    // one order the binary search relies on.
+    std::sort(table_.begin(), table_.end(), [](const TTagDesc& a, const TTagDesc& b) {
+      return core::CompareText(a.Name, b.Name) < 0;
+    });
+    i = FindIndex(name.data(), name.size());
+  }
+  TTagDesc& row = table_[static_cast<size_t>(i)];
+  row.Name.assign(name);
+  if (!replacement.empty()) row.Replacement.assign(replacement);
+  return row;
+}
+
+void TTagScanner::BuildTagTable(const TOpt& opt) {
+  table_.clear();
+  defaultAction_ = opt.DefaultAction;
+  deleteHtmlComments_ = opt.GlobalUserOptions.Contains(uoDeleteHTMLComments);
+  deleteSgmlComments_ = opt.GlobalUserOptions.Contains(uoDeleteSGMLComments);
+  preProcessStrings_ = opt.GlobalUserOptions.Contains(uoPreProcessStrings);
+
+  auto addActions = [this](const TTagList& list, TTagAction action) {
+    for (const auto& item : list.Items()) AddTag(item.text, {}).Actions.Include(action);
+  };
+  auto addKinds = [this](const TTagList& list, TTagKind kind) {
+    for (const auto& item : list.Items()) AddTag(item.text, {}).Kinds.Include(kind);
+  };
+  addActions(opt.DeleteTags, taDeleteTag);
+  addActions(opt.DeleteEndTags, taDeleteEndTag);
+  addActions(opt.DeleteOuterHTML, taDeleteOuterHTML);
+  addActions(opt.LeaveIntact, taLeaveIntact);
+  addActions(opt.DeleteEmptyTags, taDeleteIfEmpty);
+  addActions(opt.LeaveUnchanged, taNothingToDo);
+  addKinds(opt.SingleTags, tkSingle);
+  addKinds(opt.ThisIsNotHTML, tkNonHTML);
+  addKinds(opt.BlockTags, tkBlock);
+  for (const auto& item : opt.Replacements.Items()) {
+    const size_t eq = item.text.find('=');
+    if (eq == std::string::npos) continue;
+    AddTag(std::string_view(item.text).substr(0, eq),
+           std::string_view(item.text).substr(eq + 1));
+  }
+}
+
+// End of a tag or declaration whose name ends at `p`: the first ">" after it,
+// skipping quoted values when strings are pre-processed.
+const uint8_t* TTagScanner::FindTagEnd(const uint8_t* p) const {
+  if (!preProcessStrings_) {
+    const uint8_t* gt = FindByte(p, end_, '>');
+    return gt == end_ ? end_ : gt + 1;
+  }
+  while (p < end_) {
+    const uint8_t c = *p;
+    if (c == '>') return p + 1;
+    if (c == '"' || c == '\'') {
+      const uint8_t* close = FindByte(p + 1, end_, c);
+      if (close == end_) return end_;
+      p = close + 1;
+      continue;
+    }
+    ++p;
+  }
+  return end_;
+}
+
+// A non-HTML element runs from its start tag through the first end tag of
+// exactly its own name: "</", the name, then white space, "/", ">" or the
+// end of the text.
+const uint8_t* TTagScanner::FindNonHTMLEnd(const uint8_t* afterName,
+                                           const TTagStackEntry& e) const {
+  const uint8_t* gt = FindByte(afterName, end_, '>');
+  if (gt == end_) return end_;
+  const size_t n = e.NameLength;
+  for (const uint8_t* p = FindByte(gt + 1, end_, '<'); p < end_; p = FindByte(p + 1, end_, '<')) {
+    if (static_cast<size_t>(end_ - p) < n + 2 || p[1] != '/') continue;
+    const uint8_t* name = p + 2;
+    bool same = true;
+    for (size_t i = 0; i < n && same; ++i)
+      same = core::FoldAscii(name[i]) == core::FoldAscii(e.NamePos[i]);
+    if (!same) continue;
+    const uint8_t* after = name + n;
+    if (after < end_ && !kWhiteSpace[*after] && *after != '/' && *after != '>') continue;
+    const uint8_t* close = FindByte(after, end_, '>');
+    return close == end_ ? end_ : close + 1;
+  }
+  return end_;
+}
+
+// A comment "<!--" ends after the first "-->" or "--!>" whose dashes come
+// after "<!"; a bogus comment "<!-x" ends after its first ">".
+const uint8_t* TTagScanner::FindCommentEnd(const uint8_t* start) const {
+  const uint8_t* firstDash = start + 2;
+  if (end_ - start < 4 || start[3] != '-') {
+    const uint8_t* gt = FindByte(start + 3, end_, '>');
+    return gt == end_ ? end_ : gt + 1;
+  }
+  for (const uint8_t* gt = FindByte(start + 4, end_, '>'); gt < end_;
+       gt = FindByte(gt + 1, end_, '>')) {
+    if (gt[-1] == '-' && gt[-2] == '-' && gt - 2 >= firstDash) return gt + 1;
+    if (gt[-1] == '!' && gt[-2] == '-' && gt - 3 >= firstDash && gt[-3] == '-') return gt + 1;
+  }
+  return end_;
+}
+
+const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) const {
+  e.Start = p;
+  e.NamePos = p;
+  e.NameLength = 0;
+  e.ReplacementText = nullptr;
+  e.ReplacementLength = 0;
+  e.OutStart = kNoOutput;
+  e.OutEnd = kNoOutput;
+  e.Kinds = {};
+  e.Offset = 0;
+
+  if (*p != '<') {
+    const uint8_t* q = FindByte(p + 1, end_, '<');
+    e.LexemType = ltText;
+    e.Actions = {};
+    e.Length = static_cast<size_t>(q - p);
+    return q;
+  }
+
+  const uint8_t c1 = p + 1 < end_ ? p[1] : 0;
+  const uint8_t* q;
+  if (c1 == '!') {
+    if (p + 2 < end_ && p[2] == '-') {
+      e.LexemType = ltComment;
+      e.Actions = deleteHtmlComments_ ? TTagActions{taDeleteTag} : TTagActions{taNothingToDo};
+      q = FindCommentEnd(p);
+    } else {
+      e.LexemType = ltDeclaration;
+      e.Actions = deleteSgmlComments_ ? TTagActions{taDeleteTag} : TTagActions{taNothingToDo};
+      q = FindTagEnd(p + 2);
+    }
+    e.Length = static_cast<size_t>(q - p);
+    return q;
+  }
+
+  const bool endTag = c1 == '/';
+  e.LexemType = endTag ? ltEndTag : ltStartTag;
+  e.NamePos = p + (endTag ? 2 : 1);
+  if (e.NamePos > end_) e.NamePos = end_;
+  const uint8_t* n = e.NamePos;
+  while (n < end_ && kNameChars[*n]) ++n;
+  e.NameLength = static_cast<size_t>(n - e.NamePos);
+  e.Offset = static_cast<uint32_t>(e.NamePos - begin_);
+
+  // A "<" that no name follows is text to a browser: such a lexeme has no
+  // row in the table and stays a start tag with an empty name.
+  const TTagDesc* row = (endTag || e.NameLength > 0)
+                            ? FindTag(reinterpret_cast<const char*>(e.NamePos), e.NameLength)
+                            : nullptr;
+  if (!row) {
+    e.Actions = defaultAction_;
+    e.Kinds = TTagKinds{tkUnlisted};
+  } else {
+    e.Actions = row->Actions;
+    e.Kinds = row->Kinds;
+    if (!row->Replacement.empty()) {
+      e.ReplacementText = row->Replacement.data();
+      e.ReplacementLength = row->Replacement.size();
+    }
+    if (!endTag) {
+      if (e.Kinds.Contains(tkSingle))
+        e.LexemType = ltSingleTag;
+      else if (e.Kinds.Contains(tkNonHTML))
+        e.LexemType = ltNonHTML;
+    }
+  }
+
+  q = e.LexemType == ltNonHTML ? FindNonHTMLEnd(n, e) : FindTagEnd(n);
+  e.Length = static_cast<size_t>(q - p);
+  return q;
+}
+
+}  // namespace pellucid::engine

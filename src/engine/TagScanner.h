@@ -1,0 +1,117 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Options.h"
+
+namespace pellucid::engine {
+
+enum TTagKind : uint8_t { tkBlock, tkSingle, tkNonHTML, tkUnlisted };
+using TTagKinds = TSet<TTagKind>;
+
+enum TLexemType : uint8_t {
+  ltText,
+  ltStartTag,
+  ltEndTag,
+  ltSingleTag,
+  ltDeclaration,
+  ltComment,
+  ltNonHTML,
+};
+
+// One row of the tag table.
+struct TTagDesc {
+  std::string Name;         // as last written in a list
+  std::string Replacement;  // empty: none
+  TTagKinds Kinds;
+  TTagActions Actions;
+};
+
+// Output position of a lexeme that was not written.
+inline constexpr size_t kNoOutput = static_cast<size_t>(-1);
+
+// One lexeme as the scanner found it; the entries of a pass's tag stack.
+struct TTagStackEntry {
+  const uint8_t* Start = nullptr;
+  size_t Length = 0;
+  const uint8_t* NamePos = nullptr;
+  size_t NameLength = 0;
+  const char* ReplacementText = nullptr;
+  size_t ReplacementLength = 0;
+  size_t OutStart = kNoOutput;
+  size_t OutEnd = kNoOutput;
+  TLexemType LexemType = ltText;
+  TTagActions Actions;
+  TTagKinds Kinds;
+  uint32_t Offset = 0;
+
+  bool HasReplacement() const { return ReplacementText != nullptr; }
+  std::string_view Name() const {
+    return {reinterpret_cast<const char*>(NamePos), NameLength};
+  }
+};
+
+// Byte classes of the scanner.
+struct CharClass {
+  static constexpr std::array<bool, 256> Make(std::string_view members, bool alnum) {
+    std::array<bool, 256> t{};
+    if (alnum) {
+      for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = true;
+      for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<size_t>(c)] = true;
+      for (int c = 'a'; c <= 'z'; ++c) t[static_cast<size_t>(c)] = true;
+    }
+    for (char c : members) t[static_cast<unsigned char>(c)] = true;
+    return t;
+  }
+};
+inline constexpr std::array<bool, 256> kNameChars = CharClass::Make("", true);
+inline constexpr std::array<bool, 256> kWhiteSpace = CharClass::Make("\t\n\r ", false);
+
+// The tag table built from the options, and the scanner that cuts a
+// document into lexemes with it. The scanner only reads the text.
+class TTagScanner {
+ public:
+  // Empties the table and fills it from the options' lists.
+  void BuildTagTable(const TOpt& opt);
+  const std::vector<TTagDesc>& Table() const { return table_; }
+
+  // The row whose name equals the `length` bytes at `name` without regard to
+  // case, or null.
+  const TTagDesc* FindTag(const char* name, size_t length) const;
+  // The row for `name`, created with the default actions when missing; a
+  // non-empty replacement overwrites the row's.
+  TTagDesc& AddTag(std::string_view name, std::string_view replacement);
+
+  // Sets the text that lexemes are read from: [begin, end). Offsets in
+  // entries count from `begin`.
+  void SetText(const uint8_t* begin, const uint8_t* end) {
+    begin_ = begin;
+    end_ = end;
+  }
+  // Reads one lexeme at `p` (before the end of the text) into `e` and
+  // returns the position after it.
+  const uint8_t* NextLexeme(const uint8_t* p, TTagStackEntry& e) const;
+
+ private:
+  int FindIndex(const char* name, size_t length) const;
+  const uint8_t* FindTagEnd(const uint8_t* p) const;
+  const uint8_t* FindNonHTMLEnd(const uint8_t* afterName, const TTagStackEntry& e) const;
+  const uint8_t* FindCommentEnd(const uint8_t* start) const;
+
+  std::vector<TTagDesc> table_;
+  TTagActions defaultAction_;
+  bool deleteHtmlComments_ = false;
+  bool deleteSgmlComments_ = false;
+  bool preProcessStrings_ = false;
+  const uint8_t* begin_ = nullptr;
+  const uint8_t* end_ = nullptr;
+};
+
+}  // namespace pellucid::engine
+
+PELLUCID_ENUM_TYPE(pellucid::engine::TTagKind, "tkBlock", "tkSingle", "tkNonHTML", "tkUnlisted")

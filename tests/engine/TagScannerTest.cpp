@@ -1,0 +1,157 @@
+#include "engine/TagScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/StringUtils.h"
+
+namespace pellucid::engine {
+namespace {
+
+struct Lexeme {
+  TLexemType type;
+  size_t length;
+  std::string name;
+};
+
+// Scans the whole text and returns its lexemes.
+std::vector<Lexeme> Scan(const std::string& text, const std::function<void(TOpt&)>& setup = {}) {
+  TOpt opt;
+  if (setup) setup(opt);
+  TTagScanner scanner;
+  scanner.BuildTagTable(opt);
+  const auto* begin = reinterpret_cast<const uint8_t*>(text.data());
+  const auto* end = begin + text.size();
+  scanner.SetText(begin, end);
+  std::vector<Lexeme> out;
+  for (const uint8_t* p = begin; p < end;) {
+    TTagStackEntry e;
+    const uint8_t* next = scanner.NextLexeme(p, e);
+    EXPECT_GT(next, p);
+    EXPECT_EQ(static_cast<size_t>(next - p), e.Length);
+    out.push_back({e.LexemType, e.Length, std::string(e.Name())});
+    p = next;
+  }
+  return out;
+}
+
+// The type and extent of the first lexeme of a text.
+TEST(TagScanner, FirstLexeme) {
+  struct Case {
+    std::string text;
+    TLexemType type;
+    size_t length;
+    std::string name;
+    std::function<void(TOpt&)> setup = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"plain text<b>", ltText, 10, ""},
+      {"<BR>", ltSingleTag, 4, "BR"},
+      {"</BR>", ltEndTag, 5, "BR"},
+      {"<script type='text/javascript'>if (a<b) x();</script>x", ltNonHTML, 53, "script"},
+      {"<script>var a;", ltNonHTML, 14, "script"},
+      {"<SCRIPT>x</script >y", ltNonHTML, 19, "SCRIPT"},
+      {"<script>a</scripts>b</script>c", ltNonHTML, 29, "script"},
+      {"<script>a</script", ltNonHTML, 17, "script"},
+      {"<!DOCTYPE html>x", ltDeclaration, 15, ""},
+      {"<!-- x -->y", ltComment, 10, ""},
+      {"<!- x -->y", ltComment, 9, ""},
+      {"<!-->x", ltComment, 5, ""},
+      {"<!-- a --!> b -->", ltComment, 11, ""},
+      {"<!--!>x", ltComment, 6, ""},
+      {"<!->b-->c", ltComment, 4, ""},
+      {"<!-- open", ltComment, 9, ""},
+      {"<a title='a>b'>c", ltStartTag, 15, "a"},
+      {"<a title='a>b'>c", ltStartTag, 12, "a",
+       [](TOpt& o) { o.GlobalUserOptions.Exclude(uoPreProcessStrings); }},
+      {"<a href='x", ltStartTag, 10, "a"},
+      {"<a href='x", ltStartTag, 10, "a",
+       [](TOpt& o) { o.GlobalUserOptions.Exclude(uoPreProcessStrings); }},
+      {"<o:p>x", ltStartTag, 5, "o"},
+      {"< b>x", ltStartTag, 4, ""},
+      {"<", ltStartTag, 1, ""},
+      {"</", ltEndTag, 2, ""},
+      {"<title>a <b>x</b></title>", ltNonHTML, 25, "title"},
+      {"<br><x", ltSingleTag, 4, "br",
+       [](TOpt& o) { o.ThisIsNotHTML.Add("BR"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto lexemes = Scan(c.text, c.setup);
+    ASSERT_FALSE(lexemes.empty());
+    EXPECT_EQ(lexemes[0].type, c.type);
+    EXPECT_EQ(lexemes[0].length, c.length);
+    EXPECT_EQ(lexemes[0].name, c.name);
+  }
+}
+
+TEST(TagScanner, ZeroBytesAreText) {
+  const std::string text("a\0b<i>\0</i>", 11);
+  const auto lexemes = Scan(text);
+  ASSERT_EQ(lexemes.size(), 4u);
+  EXPECT_EQ(lexemes[0].length, 3u);
+  EXPECT_EQ(lexemes[2].type, ltText);
+  EXPECT_EQ(lexemes[3].type, ltEndTag);
+}
+
+TEST(TagScanner, TagTableCollectsEveryList) {
+  TOpt opt;
+  opt.Replacements.SetText("FONT=;STRONG=B");
+  opt.SingleTags.Add("X");
+  opt.ThisIsNotHTML.Add("X");
+  TTagScanner scanner;
+  scanner.BuildTagTable(opt);
+
+  for (const char* name : {"STRONG", "strong", "StRoNg"}) {
+    SCOPED_TRACE(name);
+    const TTagDesc* row = scanner.FindTag(name, 6);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Replacement, "B");
+    EXPECT_TRUE(row->Actions.Contains(taDeleteIfEmpty));
+    EXPECT_TRUE(row->Actions.Contains(taDeleteNeighbouredWhiteSpace));
+  }
+  const TTagDesc* font = scanner.FindTag("font", 4);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->Replacement, "");
+  const TTagDesc* p = scanner.FindTag("P", 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->Actions.Contains(taDeleteEndTag));
+  EXPECT_TRUE(p->Kinds.Contains(tkBlock));
+  const TTagDesc* pre = scanner.FindTag("pre", 3);
+  ASSERT_NE(pre, nullptr);
+  EXPECT_TRUE(pre->Actions.Contains(taNothingToDo));
+
+  // Exact length: neither a prefix nor an extension of a name matches.
+  EXPECT_EQ(scanner.FindTag("STRON", 5), nullptr);
+  EXPECT_EQ(scanner.FindTag("STRONGER", 8), nullptr);
+  EXPECT_EQ(scanner.FindTag("", 0), nullptr);
+
+  // A name in both SingleTags and ThisIsNotHTML is a single tag.
+  const auto lexemes = Scan("<x>a", [](TOpt& o) {
+    o.SingleTags.Add("X");
+    o.ThisIsNotHTML.Add("X");
+  });
+  EXPECT_EQ(lexemes[0].type, ltSingleTag);
+
+  // The table stays sorted whatever order names arrive in.
+  const auto& table = scanner.Table();
+  for (size_t i = 1; i < table.size(); ++i)
+    EXPECT_LT(core::CompareText(table[i - 1].Name, table[i].Name), 0) << table[i].Name;
+}
+
+TEST(TagScanner, EmptyListItemMatchesOnlyAnEmptyName) {
+  TOpt opt;
+  opt.DeleteTags.SetText("B;");  // ends with the separator: an empty item too
+  TTagScanner scanner;
+  scanner.BuildTagTable(opt);
+  const TTagDesc* row = scanner.FindTag("", 0);
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->Actions.Contains(taDeleteTag));
+  EXPECT_EQ(scanner.FindTag("B", 1)->Name, "B");
+}
+
+}  // namespace
+}  // namespace pellucid::engine
