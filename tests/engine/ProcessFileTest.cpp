@@ -1,0 +1,393 @@
+// The driver from file to file: every failure leaves the input intact.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/Pellucid.h"
+#include "engine/Statistics.h"
+#include "platform/FileSystem.h"
+
+namespace pellucid::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class RecordingProgress : public IProgressIndicator {
+ public:
+  void SetInputFileName(const std::string& name) override { input = name; }
+  void SetOutputFileName(const std::string& name) override { output = name; }
+  void SetStages(const std::vector<Stage>& s) override { stages = s; }
+  void SetCurrentStage(int id) override { currentStages.push_back(id); }
+  void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+  int AskQuestion(const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  std::string input, output;
+  std::vector<Stage> stages;
+  std::vector<int> currentStages;
+  std::vector<std::string> statusTexts, questions;
+  int answer = kAnswerNo;
+};
+
+// Reports a stop after a number of checks.
+class StopAfter : public IBatchSignals {
+ public:
+  StopAfter(int checks, int status) : left_(checks), status_(status) {}
+  bool CheckBatchSignals(int& status) override {
+    if (left_ > 0) {
+      --left_;
+      status = 0;
+      return false;
+    }
+    status = status_;
+    return true;
+  }
+
+ private:
+  int left_;
+  int status_;
+};
+
+const std::string kDocument = "<p>Hello   <b></b>world</p>\r\n";
+const std::string kCleaned = "<p>Hello world";
+
+class ProcessFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = platform::TempFolder() + "pellucid-driver-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    engine_.SetProgressIndicator(&progress_);
+    engine_.SetStatistics(&stats_);
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  bool Process(const std::string& in, const std::string& out, const std::string& backup,
+               const std::function<void(TOpt&)>& setup = {}) {
+    TOpt opt;
+    if (setup) setup(opt);
+    engine_.SetOptions(opt);
+    engine_.BuildTagTable();
+    engine_.SetStop(false);
+    stats_.BackupFile.clear();
+    return engine_.ProcessFile(in, out, backup);
+  }
+  std::vector<std::string> Reports() const {
+    std::vector<std::string> r;
+    for (int i = 0; i < stats_.ErrorMessages.Count(); ++i)
+      r.push_back(stats_.ErrorMessages.At<TReportItem>(i)->ShortDescription);
+    return r;
+  }
+  std::vector<std::string> TempLeftovers() const {
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(dir_ + "/tmp"))
+      r.push_back(e.path().filename().string());
+    return r;
+  }
+
+  std::string dir_;
+  RecordingProgress progress_;
+  TStatistics stats_;
+  TPellucid engine_;
+};
+
+TEST_F(ProcessFileTest, CleansIntoANewResult) {
+  const std::string in = Path("page.htm"), out = Path("out/deeper/page.html");
+  Write(in, kDocument);
+  EXPECT_TRUE(Process(in, out, ""));
+  EXPECT_EQ(engine_.Status(), 0);
+  EXPECT_EQ(stats_.ErrorCode, 0);
+  EXPECT_EQ(Read(out), kCleaned);
+  EXPECT_EQ(Read(in), kDocument);
+  EXPECT_EQ(stats_.InputFileSize, static_cast<int32_t>(kDocument.size()));
+  ASSERT_EQ(stats_.OutputFileNames.Count(), 1);
+  EXPECT_EQ(stats_.OutputFileNames[0], out);
+  EXPECT_EQ(static_cast<uint32_t>(stats_.OutputFileNames.Object(0)),
+            0x80000000u | static_cast<uint32_t>(kCleaned.size()));
+  EXPECT_EQ(progress_.input, in);
+  EXPECT_EQ(progress_.output, out);
+  ASSERT_EQ(progress_.stages.size(), 100u);  // no pass limit still announces 100 stages
+  EXPECT_EQ(progress_.stages[0].name, "Optimization pass #1");
+  EXPECT_EQ(progress_.stages[99].id, 99);
+  EXPECT_EQ(progress_.currentStages, (std::vector<int>{0, 1}));
+  EXPECT_EQ(progress_.statusTexts.front(), "Current file size: 29 Bytes");
+}
+
+TEST_F(ProcessFileTest, PassLimitSetsTheStages) {
+  const std::string in = Path("a.htm");
+  Write(in, kDocument);
+  EXPECT_TRUE(Process(in, Path("a.html"), "", [](TOpt& o) { o.MaxIterCount = 3; }));
+  EXPECT_EQ(progress_.stages.size(), 3u);
+}
+
+TEST_F(ProcessFileTest, MissingInput) {
+  EXPECT_FALSE(Process(Path("none.html"), Path("out.html"), ""));
+  EXPECT_EQ(engine_.Status(), 1);
+  EXPECT_EQ(Reports(), (std::vector<std::string>{"Input file \"" + Path("none.html") +
+                                                  "\" does not exist"}));
+  EXPECT_EQ(stats_.ErrorMessages.At<TReportItem>(0)->ReportKind(), 4);
+  EXPECT_FALSE(platform::FileExists(Path("out.html")));
+}
+
+TEST_F(ProcessFileTest, ExistingResult) {
+  const std::string in = Path("a.htm"), out = Path("a.html");
+  struct Case {
+    const char* name;
+    std::function<void(TOpt&)> setup;
+    int answer;
+    bool overwritten;
+    size_t questions;
+  };
+  const std::vector<Case> cases = {
+      {"skip existing", [](TOpt& o) { o.ConfirmationLevel = clSkipExisting; }, 6, false, 0},
+      {"overwrite without prompt wins",
+       [](TOpt& o) {
+         o.ConfirmationLevel = clSkipExisting;
+         o.OverwriteWithoutPrompt = true;
+       },
+       7, true, 0},
+      {"asked, yes", [](TOpt& o) { o.ConfirmationLevel = clAskUser; }, 6, true, 1},
+      {"asked, no", [](TOpt& o) { o.ConfirmationLevel = clAskUser; }, 7, false, 1},
+      {"default overwrites", nullptr, 7, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(in, kDocument);
+    Write(out, "old result");
+    stats_.ErrorMessages.Clear();
+    progress_.questions.clear();
+    progress_.answer = c.answer;
+    EXPECT_EQ(Process(in, out, "", c.setup), c.overwritten);
+    EXPECT_EQ(Read(out), c.overwritten ? kCleaned : "old result");
+    EXPECT_EQ(Read(in), kDocument);
+    ASSERT_EQ(progress_.questions.size(), c.questions);
+    if (c.questions) {
+      EXPECT_EQ(progress_.questions[0], "The resulted file\r\n" + out +
+                                            "\r\nor folder for its images\r\nalready exists\r\n"
+                                            "Overwrite them ?");
+    }
+    if (!c.overwritten) {
+      EXPECT_EQ(engine_.Status(), 1);
+      EXPECT_EQ(Reports(), (std::vector<std::string>{
+                               "The resulted file\r\n(" + out +
+                               ")\r\nalready exists.\r\nCurrent settings prohibit overwriting it"}));
+    }
+  }
+}
+
+TEST_F(ProcessFileTest, RefusedOverwriteCarriesTheStopStatus) {
+  const std::string in = Path("a.htm"), out = Path("a.html");
+  Write(in, kDocument);
+  Write(out, "old");
+  StopAfter stop(0, 6);
+  engine_.SetBatchSignals(&stop);
+  EXPECT_FALSE(Process(in, out, "", [](TOpt& o) { o.ConfirmationLevel = clSkipExisting; }));
+  EXPECT_EQ(engine_.Status(), 6);
+}
+
+TEST_F(ProcessFileTest, ResultFolderCannotBeCreated) {
+  const std::string in = Path("a.htm");
+  Write(in, kDocument);
+  Write(Path("file"), "x");
+  const std::string out = Path("file/sub/a.html");
+  EXPECT_FALSE(Process(in, out, ""));
+  EXPECT_EQ(engine_.Status(), 1);
+  EXPECT_EQ(Reports(), (std::vector<std::string>{"Error while creating output dir \"" +
+                                                  Path("file/sub") + "\"\r\nError code: 20"}));
+  EXPECT_EQ(Read(in), kDocument);
+}
+
+TEST_F(ProcessFileTest, UnreadableInput) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+  const std::string in = Path("a.htm");
+  Write(in, kDocument);
+  chmod(in.c_str(), 0);
+  EXPECT_FALSE(Process(in, Path("a.html"), ""));
+  chmod(in.c_str(), 0644);
+  EXPECT_EQ(engine_.Status(), 1);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].rfind("Error while opening input file \"" + in + "\":\r\n", 0), 0u);
+  EXPECT_EQ(Read(in), kDocument);
+}
+
+TEST_F(ProcessFileTest, WideTextIsCopiedUnchanged) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool refused;
+    std::function<void(TOpt&)> setup = nullptr;
+  };
+  const std::string utf16le("<\0p\0>\0x\0 \0 \0y\0", 14);
+  const std::vector<Case> cases = {
+      {"mark FF FE", "\xFF\xFE<\0p\0"s, true},
+      {"mark FE FF", "\xFE\xFF\0<\0p"s, true},
+      {"32-bit big-endian mark", std::string("\0\0\xFE\xFF\0\0\0<", 8), true},
+      {"16-bit text without a mark", utf16le, true},
+      {"16-bit text, no statistical test", utf16le, false,
+       [](TOpt& o) { o.NoStatAnalysis = true; }},
+      {"zero byte in 8-bit text", std::string("<p>a\0b  c</p>", 13), true},
+      {"three bytes are never tested", std::string("a\0b", 3), false},
+      {"UTF-8 mark", "\xEF\xBB\xBF<p>a  b", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = Path("w.htm"), out = Path("w.html");
+    Write(in, c.bytes);
+    stats_.ErrorMessages.Clear();
+    EXPECT_TRUE(Process(in, out, "", c.setup));
+    EXPECT_EQ(Read(in), c.bytes);
+    if (c.refused) {
+      EXPECT_EQ(Read(out), c.bytes);
+      EXPECT_EQ(engine_.Status(), 1);
+      EXPECT_EQ(Reports(), (std::vector<std::string>{
+                               "The program currently does not support UTF-16 or UTF-32.\r\n"
+                               "Optimization was not performed"}));
+    } else {
+      EXPECT_EQ(engine_.Status(), 0);
+      EXPECT_TRUE(Reports().empty());
+    }
+  }
+}
+
+class InPlaceTest : public ProcessFileTest {
+ protected:
+  void SetUp() override {
+    ProcessFileTest::SetUp();
+    ASSERT_TRUE(platform::ForceDirectories(Path("tmp")));
+    oldTmp_ = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", Path("tmp").c_str(), 1);
+    in_ = Path("site/page.html");
+    ASSERT_TRUE(platform::ForceDirectories(Path("site")));
+    Write(in_, kDocument);
+  }
+  void TearDown() override {
+    if (oldTmp_.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", oldTmp_.c_str(), 1);
+    ProcessFileTest::TearDown();
+  }
+  std::string oldTmp_;
+  std::string in_;
+};
+
+TEST_F(InPlaceTest, BackupThenResult) {
+  const std::string backup = Path("site/BACKUP/page.html");
+  EXPECT_TRUE(Process(in_, in_, backup));
+  EXPECT_EQ(engine_.Status(), 0);
+  EXPECT_EQ(Read(in_), kCleaned);
+  EXPECT_EQ(Read(backup), kDocument);
+  EXPECT_EQ(stats_.BackupFile, backup);
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+TEST_F(InPlaceTest, WithoutBackupTheResultReplacesTheInput) {
+  EXPECT_TRUE(Process(in_, in_, "", [](TOpt& o) { o.CreateBackup = false; }));
+  EXPECT_EQ(Read(in_), kCleaned);
+  EXPECT_EQ(stats_.BackupFile, "");
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+TEST_F(InPlaceTest, AnotherSpellingOfTheInputIsCleanedInPlace) {
+  const std::string other = Path("site/./page.html");
+  const std::string backup = Path("site/BACKUP/page.html");
+  EXPECT_TRUE(Process(in_, other, backup));
+  EXPECT_EQ(Read(in_), kCleaned);
+  EXPECT_EQ(Read(backup), kDocument);
+}
+
+TEST_F(InPlaceTest, BackupFailuresKeepTheInput) {
+  Write(Path("file"), "x");
+  struct Case {
+    const char* name;
+    std::string backup;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"no backup name", "", "Backup file not specified"},
+      {"backup named like the result", dir_ + "/SITE/PAGE.HTML",
+       "Backup file has the same name as output file\r\n(" + in_ + ")\r\nCan't proceed."},
+      {"backup folder cannot be created", Path("file/BACKUP/page.html"), "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stats_.ErrorMessages.Clear();
+    EXPECT_FALSE(Process(in_, in_, c.backup));
+    EXPECT_EQ(engine_.Status(), 1);
+    EXPECT_EQ(Read(in_), kDocument);
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"Error while creating a backup file \"" +
+                                                    c.backup + "\":\r\n" + c.message}));
+    // The cleaned text is kept in the temporary file.
+    const auto left = TempLeftovers();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(Read(Path("tmp/" + left[0])), kCleaned);
+    fs::remove(Path("tmp/" + left[0]));
+  }
+}
+
+TEST_F(InPlaceTest, AbandonedCleaningLeavesTheInputInPlace) {
+  StopAfter stop(1, 3);
+  engine_.SetBatchSignals(&stop);
+  const std::string backup = Path("site/BACKUP/page.html");
+  EXPECT_FALSE(Process(in_, in_, backup));
+  EXPECT_EQ(engine_.Status(), 3);
+  EXPECT_EQ(Read(in_), kDocument);
+  EXPECT_FALSE(platform::FileExists(backup));
+  EXPECT_TRUE(TempLeftovers().empty());
+  EXPECT_EQ(stats_.OutputFileNames.Count(), 0);
+}
+
+TEST_F(InPlaceTest, ExceptionOfThePassesKeepsTheInput) {
+  EXPECT_THROW(Process(in_, in_, Path("site/BACKUP/page.html"),
+                       [](TOpt& o) { o.Replacements.SetText("P=" + std::string(100, 'X')); }),
+               EAssertionFailed);
+  EXPECT_EQ(Read(in_), kDocument);
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+TEST_F(ProcessFileTest, ExceptionLeavesNoResultBehind) {
+  const std::string in = Path("a.htm"), out = Path("a.html");
+  Write(in, kDocument);
+  EXPECT_THROW(Process(in, out, "",
+                       [](TOpt& o) { o.Replacements.SetText("P=" + std::string(100, 'X')); }),
+               EAssertionFailed);
+  EXPECT_EQ(Read(in), kDocument);
+  EXPECT_FALSE(platform::FileExists(out));
+}
+
+TEST_F(ProcessFileTest, AbandonedCleaningWritesNoResult) {
+  const std::string in = Path("a.htm"), out = Path("a.html");
+  Write(in, kDocument);
+  StopAfter stop(2, 5);
+  engine_.SetBatchSignals(&stop);
+  EXPECT_FALSE(Process(in, out, ""));
+  EXPECT_EQ(engine_.Status(), 5);
+  EXPECT_FALSE(platform::FileExists(out));
+}
+
+}  // namespace
+}  // namespace pellucid::engine
