@@ -3,6 +3,11 @@
 add_library(pellucid_common INTERFACE)
 target_compile_features(pellucid_common INTERFACE cxx_std_20)
 target_compile_options(pellucid_common INTERFACE -Wall -Wextra)
+# GCC 12 reports std::string insertions as overlapping copies when it
+# inlines them at -O2 and above (a false positive of its own optimiser).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(pellucid_common INTERFACE -Wno-restrict)
+endif()
 target_include_directories(pellucid_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(pellucid_common INTERFACE
   PELLUCID_VERSION="${PROJECT_VERSION}")

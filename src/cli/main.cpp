@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
                     "MaxIterCount=1, GlobalUserOptions=uoDeleteHTMLComments,uoPreProcessStrings")
       ->take_all()
       ->allow_extra_args(false);
-  clean->excludes(clean->get_option("--output"))->excludes(clean->get_option("--in-place"));
+  clean->get_option("--output")->excludes(clean->get_option("--in-place"));
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,47 @@
+// Whole documents against their checked-in results.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "engine/Pellucid.h"
+
+namespace pellucid::engine {
+namespace {
+
+std::string ReadData(const std::string& name) {
+  std::ifstream f(std::string(PELLUCID_TEST_DATA) + "/documents/" + name, std::ios::binary);
+  EXPECT_TRUE(f.good()) << name;
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(Documents, CleanedAsCheckedIn) {
+  struct Case {
+    const char* input;
+    const char* expected;
+    std::function<void(TOpt&)> setup;
+  };
+  const Case cases[] = {
+      {"page.html", "page.default.html", nullptr},
+      {"page.html", "page.full.html", [](TOpt& o) { MakeFullCleaningOptions(o); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TOpt opt;
+    if (c.setup) c.setup(opt);
+    TPellucid engine;
+    engine.SetOptions(opt);
+    engine.BuildTagTable();
+    std::string out;
+    ASSERT_TRUE(engine.RunPasses(ReadData(c.input), out));
+    EXPECT_EQ(out, ReadData(c.expected));
+  }
+}
+
+}  // namespace
+}  // namespace pellucid::engine
