@@ -1,0 +1,180 @@
+// The pass loop under random options and documents.
+//
+// Input: one byte N, then N bytes from which the options are drawn (N = 0
+// keeps the options as constructed), then the document.
+//
+// Besides the sanitizers, a run fails when
+// - RunPasses throws anything but EAssertionFailed, or throws it although no
+//   replacement name is longer than the name it replaces;
+// - RunPasses returns false (nothing here asks it to stop);
+// - the result is longer than the document;
+// - a document judged to be 16-bit text does not come back unchanged;
+// - more passes run than MaxIterCount allows;
+// - the result depends on the statistical test other than by skipping the
+//   passes.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "engine/Options.h"
+#include "engine/Pellucid.h"
+
+namespace pellucid::engine {
+namespace {
+
+void Require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "invariant violated: %s\n", what);
+  std::abort();
+}
+
+constexpr const char* kNames[] = {"a",   "b",     "i",      "p",     "div", "table",
+                                  "td",  "tr",    "script", "style", "br",  "pre",
+                                  "span", "A",    "DIV",    "Script", "o",  "title"};
+
+std::string Quoted(std::string_view s) {
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  q += '"';
+  return q;
+}
+
+std::string RandomName(FuzzedDataProvider& f) {
+  switch (f.ConsumeIntegralInRange<int>(0, 9)) {
+    case 7:
+      return "\"\"";  // an empty item
+    case 8:
+      return Quoted(f.ConsumeRandomLengthString(8));  // anything, blanks and quotes included
+    case 9:
+      return f.ConsumeRandomLengthString(6);  // raw text: the list parser splits it its own way
+    default:
+      return kNames[f.ConsumeIntegralInRange<size_t>(0, std::size(kNames) - 1)];
+  }
+}
+
+std::string RandomListText(FuzzedDataProvider& f) {
+  std::string text;
+  const int count = f.ConsumeIntegralInRange<int>(0, 6);
+  for (int k = 0; k < count; ++k) {
+    if (k) text += f.ConsumeBool() ? ";" : "; ";
+    text += RandomName(f);
+  }
+  if (f.ConsumeIntegralInRange<int>(0, 7) == 0) text += ';';  // trailing separator: empty item
+  return text;
+}
+
+// NAME=REPLACEMENT items whose replacements are often much longer than their
+// names; a short random unit is repeated so that long ones cost few input
+// bytes.
+std::string RandomReplacements(FuzzedDataProvider& f) {
+  std::string text;
+  const int count = f.ConsumeIntegralInRange<int>(0, 4);
+  for (int k = 0; k < count; ++k) {
+    std::string name;
+    switch (f.ConsumeIntegralInRange<int>(0, 5)) {
+      case 4:
+        break;  // empty name
+      case 5:
+        name = f.ConsumeRandomLengthString(6);
+        break;
+      default:
+        name = kNames[f.ConsumeIntegralInRange<size_t>(0, std::size(kNames) - 1)];
+    }
+    const size_t length = f.ConsumeBool() ? f.ConsumeIntegralInRange<size_t>(0, 4)
+                                          : f.ConsumeIntegralInRange<size_t>(0, 200);
+    std::string unit = f.ConsumeRandomLengthString(4);
+    if (unit.empty()) unit = "x";
+    std::string replacement;
+    while (replacement.size() < length) replacement += unit;
+    replacement.resize(length);
+    if (k) text += ';';
+    text += Quoted(name + "=" + replacement);
+  }
+  return text;
+}
+
+void RandomOptions(FuzzedDataProvider& f, TOpt& opt) {
+  opt.GlobalUserOptions = TUserOptions::FromMask(f.ConsumeIntegral<uint8_t>());
+  opt.DefaultAction = TTagActions::FromMask(f.ConsumeIntegral<uint8_t>());
+  // Mostly unlimited or a few passes; the whole range now and then.
+  const uint8_t iter = f.ConsumeIntegral<uint8_t>();
+  opt.MaxIterCount = iter < 96    ? 0
+                     : iter < 240 ? static_cast<uint8_t>(iter % 5 + 1)
+                                  : f.ConsumeIntegralInRange<uint8_t>(0, 100);
+  opt.SafeChars = f.ConsumeRandomLengthString(12);
+  TTagList* lists[] = {&opt.DeleteOuterHTML, &opt.LeaveIntact,    &opt.DeleteTags,
+                       &opt.DeleteEmptyTags, &opt.DeleteEndTags,  &opt.SingleTags,
+                       &opt.LeaveUnchanged,  &opt.ThisIsNotHTML, &opt.BlockTags};
+  // A clear bit keeps the list's default text.
+  const uint16_t replaced = f.ConsumeIntegral<uint16_t>();
+  for (size_t i = 0; i < std::size(lists); ++i)
+    if (replaced & (1u << i)) lists[i]->SetText(RandomListText(f));
+  if (replaced & (1u << 9)) opt.Replacements.SetText(RandomReplacements(f));
+}
+
+// Only a replacement longer than its name can make a pass's output longer
+// than its input.
+bool MayLengthen(const TOpt& opt) {
+  for (const auto& item : opt.Replacements.Items()) {
+    const size_t eq = item.text.find('=');
+    if (eq != std::string::npos && item.text.size() - eq - 1 > eq) return true;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace pellucid::engine
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pellucid::engine;
+  if (size == 0) return 0;
+  const size_t optionBytes = std::min<size_t>(data[0], size - 1);
+  TOpt opt;
+  if (optionBytes) {
+    FuzzedDataProvider f(data + 1, optionBytes);
+    RandomOptions(f, opt);
+  }
+  const std::string_view doc(reinterpret_cast<const char*>(data + 1 + optionBytes),
+                             size - 1 - optionBytes);
+  const bool mayLengthen = MayLengthen(opt);
+
+  TPellucid engine;
+  std::string results[2];
+  int passes[2] = {0, 0};
+  for (int noStat = 0; noStat < 2; ++noStat) {
+    opt.NoStatAnalysis = noStat != 0;
+    engine.SetOptions(opt);
+    engine.BuildTagTable();
+    std::string& out = results[noStat];
+    bool ok = false;
+    try {
+      ok = engine.RunPasses(doc, out);
+    } catch (const EAssertionFailed&) {
+      Require(mayLengthen, "EAssertionFailed although no replacement is longer than its name");
+      passes[noStat] = -1;
+      continue;
+    }
+    Require(ok, "RunPasses returned false without a stop request");
+    Require(out.size() <= doc.size(), "result longer than the document");
+    passes[noStat] = engine.PassCount();
+    if (passes[noStat] == 0) Require(out == doc, "text taken for 16-bit text was changed");
+    if (opt.MaxIterCount)
+      Require(passes[noStat] <= opt.MaxIterCount, "more passes than MaxIterCount");
+  }
+  // -1: threw; 0: taken for 16-bit text, no pass run.
+  if (passes[0] != 0 && passes[1] != 0) {
+    Require((passes[0] < 0) == (passes[1] < 0), "the statistical test changed the outcome");
+    Require(results[0] == results[1], "the statistical test changed a cleaned result");
+  }
+  return 0;
+}

@@ -1,0 +1,164 @@
+// pellucid-cli clean, run as a separate process the way scripts run it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+extern char** environ;
+
+namespace pellucid::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+class CleanCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = platform::TempFolder() + "pellucid-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  static void Write(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+  // Runs pellucid-cli with the arguments; `input` becomes its standard input.
+  CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
+    const std::string in = Path(".stdin"), out = Path(".stdout"), err = Path(".stderr");
+    Write(in, input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> all = {PELLUCID_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    CliRun r;
+    EXPECT_EQ(posix_spawn(&pid, PELLUCID_CLI, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.out = Read(out);
+    r.err = Read(err);
+    return r;
+  }
+
+  std::string dir_;
+};
+
+const std::string kDoc = "<p>Hello   <b></b>world</p>\n<table><tr><td>x</td></tr></table>";
+const std::string kClean = "<p>Hello world<table><tr><td>x</table>";
+
+TEST_F(CleanCommandTest, StandardInputToStandardOutput) {
+  const CliRun r = Cli({"clean", "-"}, kDoc);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kClean);
+  EXPECT_NE(r.err.find("-: 62 -> 38 bytes (61%), 2 passes, No errors"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(CleanCommandTest, ResultBesideTheInput) {
+  Write(Path("a.htm"), kDoc);
+  const CliRun r = Cli({"clean", Path("a.htm")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(Path("a.html")), kClean);
+  EXPECT_EQ(Read(Path("a.htm")), kDoc);
+}
+
+TEST_F(CleanCommandTest, InPlaceKeepsABackup) {
+  Write(Path("site/a.html"), kDoc);
+  const CliRun r = Cli({"clean", Path("site/a.html")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(Path("site/a.html")), kClean);
+  EXPECT_EQ(Read(Path("site/BACKUP/a.html")), kDoc);
+
+  Write(Path("b.htm"), kDoc);
+  EXPECT_EQ(Cli({"clean", "--in-place", "-s", "CreateBackup=False", Path("b.htm")}).status, 0);
+  EXPECT_EQ(Read(Path("b.htm")), kClean);
+  EXPECT_FALSE(fs::exists(Path("BACKUP")));
+}
+
+TEST_F(CleanCommandTest, OutputFolderAndOptions) {
+  Write(Path("in/one.htm"), kDoc);
+  Write(Path("in/two.xhtml"), "<div>a<table><tr><td>gone</table>b</div><!-- c -->");
+  const CliRun r = Cli({"clean", "-o", Path("out"), "--set", "DeleteOuterHTML=TABLE", "--set",
+                     "GlobalUserOptions=uoPreProcessStrings", Path("in/one.htm"),
+                     Path("in/two.xhtml")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(Path("out/one.html")), "<p>Hello   world\n");
+  EXPECT_EQ(Read(Path("out/two.html")), "<div>ab</div><!-- c -->");
+
+  const CliRun limited = Cli({"clean", "-s", "MaxIterCount=1", "-"}, "<p>a <b></b> b</p>");
+  EXPECT_EQ(limited.out, "<p>a  b");
+  EXPECT_EQ(Cli({"clean", "-t", "full", "-"}, "<!DOCTYPE html><p>x").out, "<p>x");
+}
+
+TEST_F(CleanCommandTest, BadInputIsReportedAndLosesNothing) {
+  Write(Path("file"), "x");
+  Write(Path("wide.html"), std::string("\xFF\xFE<\0p\0>\0", 8));
+  fs::create_directories(Path("folder"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", {"clean", Path("none.htm")}, 1, "does not exist"},
+      {"folder given as a file", {"clean", Path("folder")}, 1, "is a folder, not a file"},
+      {"output folder cannot be created",
+       {"clean", "-o", Path("file/sub/"), Path("wide.html")}, 1,
+       "Error while creating output dir"},
+      {"UTF-16 document", {"clean", "-o", Path("w2.html"), Path("wide.html")}, 1,
+       "does not support UTF-16"},
+      {"unknown option name", {"clean", "-s", "NoSuchOption=1", "-"}, 2,
+       "Unknown option \"NoSuchOption\""},
+      {"value that does not convert", {"clean", "-s", "MaxIterCount=lots", "-"}, 2,
+       "Invalid value \"lots\" for option \"MaxIterCount\""},
+      {"value out of range", {"clean", "-s", "MaxIterCount=101", "-"}, 2, "out of range"},
+      {"unknown template", {"clean", "-t", "nope", "-"}, 2, "unknown template"},
+      {"malformed setting", {"clean", "-s", "MaxIterCount", "-"}, 2, "NAME=VALUE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun r = Cli(c.args, "<p>x");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Read(Path("file")), "x");
+  EXPECT_EQ(Read(Path("wide.html")), std::string("\xFF\xFE<\0p\0>\0", 8));
+  EXPECT_EQ(Read(Path("w2.html")), Read(Path("wide.html")));
+}
+
+}  // namespace
+}  // namespace pellucid::cli
