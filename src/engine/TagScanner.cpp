@@ -57,22 +57,56 @@ TTagDesc& TTagScanner::AddTag(std::string_view name, std::string_view replacemen
     TTagDesc row;
     row.Name.assign(name);
     row.Actions = defaultAction_;
-    table_.push_back(std::move(row));
-    // Rows never compare equal (a name is added once), so any sort gives the
-    // one order the binary search relies on.
-    std::sort(table_.begin(), table_.end(), [](const TTagDesc& a, const TTagDesc& b) {
-      return core::CompareText(a.Name, b.Name) < 0;
-    });
-    i = FindIndex(name.data(), name.size());
+    // Rows never compare equal (a name is added once), so inserting at the
+    // sorted position gives the one order the binary search relies on.
+    const auto at = std::lower_bound(
+        table_.begin(), table_.end(), name,
+        [](const TTagDesc& r, std::string_view n) { return core::CompareText(r.Name, n) < 0; });
+    i = static_cast<int>(at - table_.begin());
+    table_.insert(at, std::move(row));
   }
+  indexDirty_ = true;
   TTagDesc& row = table_[static_cast<size_t>(i)];
   row.Name.assign(name);
   if (!replacement.empty()) row.Replacement.assign(replacement);
   return row;
 }
 
+// The scanner looks names up in a small hash table of the rows (names folded
+// to lower case). It finds exactly the row that the binary search finds:
+// names are unique without regard to case.
+void TTagScanner::BuildIndex() const {
+  size_t buckets = 64;
+  while (buckets < table_.size() * 4) buckets *= 2;
+  index_.assign(buckets, -1);
+  for (size_t r = 0; r < table_.size(); ++r) {
+    const std::string& n = table_[r].Name;
+    size_t h = HashName(reinterpret_cast<const uint8_t*>(n.data()), n.size()) & (buckets - 1);
+    while (index_[h] >= 0) h = (h + 1) & (buckets - 1);
+    index_[h] = static_cast<int>(r);
+  }
+  indexDirty_ = false;
+}
+
+const TTagDesc* TTagScanner::Lookup(const uint8_t* name, size_t length) const {
+  if (indexDirty_) BuildIndex();
+  const size_t mask = index_.size() - 1;
+  for (size_t h = HashName(name, length) & mask;; h = (h + 1) & mask) {
+    const int r = index_[h];
+    if (r < 0) return nullptr;
+    const std::string& row = table_[static_cast<size_t>(r)].Name;
+    if (row.size() != length) continue;
+    size_t k = 0;
+    while (k < length && core::FoldAscii(name[k]) ==
+                             core::FoldAscii(static_cast<unsigned char>(row[k])))
+      ++k;
+    if (k == length) return &table_[static_cast<size_t>(r)];
+  }
+}
+
 void TTagScanner::BuildTagTable(const TOpt& opt) {
   table_.clear();
+  indexDirty_ = true;
   defaultAction_ = opt.DefaultAction;
   deleteHtmlComments_ = opt.GlobalUserOptions.Contains(uoDeleteHTMLComments);
   deleteSgmlComments_ = opt.GlobalUserOptions.Contains(uoDeleteSGMLComments);
@@ -207,9 +241,8 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
 
   // A "<" that no name follows is text to a browser: such a lexeme has no
   // row in the table and stays a start tag with an empty name.
-  const TTagDesc* row = (endTag || e.NameLength > 0)
-                            ? FindTag(reinterpret_cast<const char*>(e.NamePos), e.NameLength)
-                            : nullptr;
+  const TTagDesc* row =
+      (endTag || e.NameLength > 0) ? Lookup(e.NamePos, e.NameLength) : nullptr;
   if (!row) {
     e.Actions = defaultAction_;
     e.Kinds = TTagKinds{tkUnlisted};

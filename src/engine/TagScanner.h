@@ -99,11 +99,20 @@ class TTagScanner {
 
  private:
   int FindIndex(const char* name, size_t length) const;
+  static size_t HashName(const uint8_t* name, size_t length) {
+    size_t h = length * 0x9E3779B97F4A7C15ull;
+    for (size_t i = 0; i < length; ++i) h = (h ^ (name[i] | 0x20u)) * 0x100000001B3ull;
+    return h ^ (h >> 29);
+  }
+  void BuildIndex() const;
+  const TTagDesc* Lookup(const uint8_t* name, size_t length) const;
   const uint8_t* FindTagEnd(const uint8_t* p) const;
   const uint8_t* FindNonHTMLEnd(const uint8_t* afterName, const TTagStackEntry& e) const;
   const uint8_t* FindCommentEnd(const uint8_t* start) const;
 
   std::vector<TTagDesc> table_;
+  mutable std::vector<int> index_;
+  mutable bool indexDirty_ = true;
   TTagActions defaultAction_;
   bool deleteHtmlComments_ = false;
   bool deleteSgmlComments_ = false;
