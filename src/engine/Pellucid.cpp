@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 
 #include "core/Format.h"
@@ -19,6 +20,24 @@ IProgressIndicator& NoProgress() {
 }
 
 constexpr TTagActions kDeleting{taDeleteTag, taDeleteOuterHTML};
+
+static_assert(std::endian::native == std::endian::little,
+              "the eight-byte text copy reads bytes in little-endian order");
+
+// 0x80 in every byte of `v` that is zero, 0 in the others (exact, no
+// borrows between bytes).
+inline uint64_t ZeroBytes(uint64_t v) {
+  constexpr uint64_t k7F = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t t = (v & k7F) + k7F;
+  return ~(t | v | k7F);
+}
+
+// 0x80 in every byte of `v` that is TAB, LF, CR or blank.
+inline uint64_t WhiteSpaceBytes(uint64_t v) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  return ZeroBytes(v ^ (kOnes * ' ')) | ZeroBytes(v ^ (kOnes * '\t')) |
+         ZeroBytes(v ^ (kOnes * '\n')) | ZeroBytes(v ^ (kOnes * '\r'));
+}
 constexpr TTagActions kEndTagDeleting{taDeleteTag, taDeleteEndTag, taDeleteOuterHTML};
 
 }  // namespace
@@ -169,16 +188,34 @@ class TPellucid::Pass {
     }
     out_.Reserve(pos_ + static_cast<size_t>(e - s) + 1, pos_);
     uint8_t* o = out_.Data() + pos_;
-    uint8_t last = 0;
-    while (s < e) {
-      const uint8_t c = *s++;
-      *o++ = c;
-      last = c;
-      if (kWhiteSpace[c])
-        while (s < e && kWhiteSpace[*s]) ++s;
+    // A white-space character is written only when the character before it
+    // in the text was not white space. Eight bytes at a time while no two
+    // white-space characters meet, which is most of any text.
+    bool prevWs = false;
+    while (e - s >= 8) {
+      uint64_t v;
+      std::memcpy(&v, s, 8);
+      const uint64_t ws = WhiteSpaceBytes(v);
+      if ((ws & ((ws << 8) | (prevWs ? 0x80u : 0u))) == 0) {
+        std::memcpy(o, &v, 8);
+        o += 8;
+        s += 8;
+        prevWs = (ws >> 63) != 0;
+        continue;
+      }
+      for (const uint8_t* chunkEnd = s + 8; s < chunkEnd; ++s) {
+        const bool isWs = kWhiteSpace[*s];
+        if (!(isWs && prevWs)) *o++ = *s;
+        prevWs = isWs;
+      }
+    }
+    for (; s < e; ++s) {
+      const bool isWs = kWhiteSpace[*s];
+      if (!(isWs && prevWs)) *o++ = *s;
+      prevWs = isWs;
     }
     pos_ = static_cast<size_t>(o - out_.Data());
-    lastWasWhiteSpace_ = kWhiteSpace[last];
+    lastWasWhiteSpace_ = prevWs;
     if (lastWasWhiteSpace_) whiteSpaceEnd_ = pos_;
   }
 

@@ -147,6 +147,32 @@ TEST(Passes, BrowserVisibleTextSurvives) {
   });
 }
 
+// Collapsing white space in text against the plain rule: a white-space
+// character is written only when the character before it was not white
+// space. Texts of every length and mix, so that runs meet at every offset.
+TEST(Passes, WhiteSpaceCollapsingMatchesThePlainRule) {
+  const char alphabet[] = {'a', ' ', '\t', '\n', '\r', 'b', '\xE9', ' '};
+  uint32_t seed = 12345;
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const size_t length = 1 + round % 53;
+    for (size_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text.push_back(alphabet[(seed >> 16) % sizeof alphabet]);
+    }
+    std::string expected;
+    bool prevWs = false;
+    for (char c : text) {
+      const bool ws = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+      if (!(ws && prevWs)) expected.push_back(c);
+      prevWs = ws;
+    }
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_EQ(Clean("<span>" + text + "</span>", [](TOpt& o) { o.MaxIterCount = 1; }),
+              "<span>" + expected + "</span>");
+  }
+}
+
 TEST(Passes, PassLimit) {
   const std::string doc = "<p>Hello <b></b> world</p>";
   int passes = 0;
