@@ -33,8 +33,10 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/out"
 
 status=0
+start=$EPOCHREALTIME
 /usr/bin/time -v -o "$scratch/time.txt" \
   "$cli" clean -o "$scratch/out/" "${files[@]}" 2>"$scratch/cli.err" >/dev/null || status=$?
+finish=$EPOCHREALTIME
 
 wall=$(sed -n 's/^.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$scratch/time.txt")
 rss=$(sed -n 's/^.*Maximum resident set size (kbytes): //p' "$scratch/time.txt")
@@ -44,7 +46,8 @@ results=$(find "$scratch/out" -type f | wc -l)
 echo "pellucid-cli clean over ${#files[@]} files, $bytes bytes, one process"
 echo "  exit status:        $status"
 echo "  results written:    $results"
-echo "  wall time:          $wall"
+ms=$(awk -v a="$start" -v b="$finish" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
+echo "  wall time:          $wall ($ms ms)"
 echo "  user time:          ${user} s"
 echo "  max resident set:   ${rss} KiB"
 if ((status != 0)); then

@@ -42,7 +42,7 @@ for target in passes scanner; do
     -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$fuzz/findings/$target-" >"$log" 2>&1
   status=$?
-  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | tail -3
+  grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | tail -3
   if ((status != 0)); then
     failed=1
     echo "fuzz_$target stopped with status $status:"

@@ -20,6 +20,7 @@ IProgressIndicator& NoProgress() {
 }
 
 constexpr TTagActions kDeleting{taDeleteTag, taDeleteOuterHTML};
+constexpr std::array<bool, 256> kSpaceOrQuote = CharClass::Make("\t\n\r \"'", false);
 
 static_assert(std::endian::native == std::endian::little,
               "the eight-byte text copy reads bytes in little-endian order");
@@ -87,12 +88,13 @@ class TPellucid::Pass {
     TTagScanner& scanner = engine_.scanner_;
     scanner.SetText(in_, end_);
     IProgressIndicator& progress = *engine_.progress_;
+    const bool showProgress = &progress != &NoProgress();
     const float scale = length_ ? 100.0f / static_cast<float>(length_) : 0.0f;
     const uint8_t* p = in_;
     engine_.CheckStopRequest();
     while (p < end_ && !engine_.Stopped()) {
       if (engine_.CheckStopRequest()) break;
-      progress.SetStageProgress(static_cast<float>(p - in_) * scale);
+      if (showProgress) progress.SetStageProgress(static_cast<float>(p - in_) * scale);
       const size_t index = depth_;
       TTagStackEntry& e = stack_[index];
       p = scanner.NextLexeme(p, e);
@@ -303,7 +305,9 @@ class TPellucid::Pass {
       o += head;
     }
     const uint8_t* p = nameEnd;
-    if (!deleteSpaces_ && !deleteQuotes_) {
+    if (lexEnd - p == 1 && *p == '>') {
+      *o++ = '>';
+    } else if (!deleteSpaces_ && !deleteQuotes_) {
       const size_t rest = static_cast<size_t>(lexEnd - p);
       std::memcpy(o, p, rest);
       o += rest;
@@ -313,7 +317,7 @@ class TPellucid::Pass {
           const uint8_t* run = p;
           while (p < lexEnd && kWhiteSpace[*p]) ++p;
           if (p > run && p < lexEnd && *p != '=' && *p != '>') *o++ = *run;
-          while (p < lexEnd && !kWhiteSpace[*p] && *p != '"' && *p != '\'') *o++ = *p++;
+          while (p < lexEnd && !kSpaceOrQuote[*p]) *o++ = *p++;
           if (p > nameEnd && p[-1] == '=')
             while (p < lexEnd && kWhiteSpace[*p]) ++p;
         } else {
@@ -322,9 +326,9 @@ class TPellucid::Pass {
         if (p < lexEnd && (*p == '"' || *p == '\'')) {
           const uint8_t mark = *p;
           const uint8_t* value = p + 1;
-          const uint8_t* close = value;
-          while (close < lexEnd && *close != mark) ++close;
-          const bool found = close < lexEnd;
+          const auto* found =
+              static_cast<const uint8_t*>(std::memchr(value, mark, static_cast<size_t>(lexEnd - value)));
+          const uint8_t* close = found ? found : lexEnd;
           bool bare = found && close > value && deleteQuotes_;
           for (const uint8_t* v = value; bare && v < close; ++v) bare = safe_[*v];
           if (!bare) *o++ = mark;
@@ -434,6 +438,14 @@ int TPellucid::RunPassesOnBuffers(size_t& length) {
   return current;
 }
 
+// Small buffers are kept for the next document of a batch (fresh pages cost
+// more than the cleaning of a small document); large ones are given back.
+void TPellucid::ReleaseBuffers() {
+  constexpr size_t kKeep = size_t{4} << 20;
+  for (ByteBuffer& b : buffers_)
+    if (b.Capacity() > kKeep) b.Release();
+}
+
 bool TPellucid::RunPasses(std::string_view document, std::string& out) {
   size_t length = document.size();
   buffers_[0].Allocate(length + 1);
@@ -442,8 +454,7 @@ bool TPellucid::RunPasses(std::string_view document, std::string& out) {
   buffers_[0].Data()[length] = 0;
   const int result = RunPassesOnBuffers(length);
   if (result >= 0) out.assign(reinterpret_cast<const char*>(buffers_[result].Data()), length);
-  buffers_[0].Release();
-  buffers_[1].Release();
+  ReleaseBuffers();
   return result >= 0;
 }
 
@@ -524,8 +535,7 @@ bool TPellucid::ProcessFile(const std::string& input, const std::string& result,
     struct Release {
       TPellucid* self;
       ~Release() {
-        self->buffers_[0].Release();
-        self->buffers_[1].Release();
+        self->ReleaseBuffers();
       }
     } release{this};
     std::string readError;

@@ -104,6 +104,7 @@ class TPellucid {
   // index of the buffer with the result and sets `length` to its size, or
   // -1 when the document was abandoned.
   int RunPassesOnBuffers(size_t& length);
+  void ReleaseBuffers();
   void Report(const std::string& text, int kind);
   bool CheckStopRequest();
   int StopStatus();

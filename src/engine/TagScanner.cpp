@@ -8,6 +8,8 @@
 namespace pellucid::engine {
 namespace {
 
+constexpr std::array<bool, 256> kTagEndOrQuote = CharClass::Make(">\"'", false);
+
 inline const uint8_t* FindByte(const uint8_t* p, const uint8_t* end, uint8_t c) {
   if (p >= end) return end;
   auto* q = static_cast<const uint8_t*>(std::memchr(p, c, static_cast<size_t>(end - p)));
@@ -88,10 +90,10 @@ void TTagScanner::BuildIndex() const {
   indexDirty_ = false;
 }
 
-const TTagDesc* TTagScanner::Lookup(const uint8_t* name, size_t length) const {
+const TTagDesc* TTagScanner::Lookup(const uint8_t* name, size_t length, size_t hash) const {
   if (indexDirty_) BuildIndex();
   const size_t mask = index_.size() - 1;
-  for (size_t h = HashName(name, length) & mask;; h = (h + 1) & mask) {
+  for (size_t h = HashFinish(hash, length) & mask;; h = (h + 1) & mask) {
     const int r = index_[h];
     if (r < 0) return nullptr;
     const std::string& row = table_[static_cast<size_t>(r)].Name;
@@ -112,26 +114,52 @@ void TTagScanner::BuildTagTable(const TOpt& opt) {
   deleteSgmlComments_ = opt.GlobalUserOptions.Contains(uoDeleteSGMLComments);
   preProcessStrings_ = opt.GlobalUserOptions.Contains(uoPreProcessStrings);
 
-  auto addActions = [this](const TTagList& list, TTagAction action) {
-    for (const auto& item : list.Items()) AddTag(item.text, {}).Actions.Include(action);
+  // Every list item, in the order in which the lists are applied. Adding
+  // them one by one with AddTag gives the same table: a row collects the
+  // contributions of all its items and keeps the letter case of the last
+  // one. Sorting the items once instead keeps the build cheap, as it runs
+  // before every document.
+  struct Contribution {
+    std::string_view name;
+    std::string_view replacement;
+    TTagActions actions;
+    TTagKinds kinds;
   };
-  auto addKinds = [this](const TTagList& list, TTagKind kind) {
-    for (const auto& item : list.Items()) AddTag(item.text, {}).Kinds.Include(kind);
+  std::vector<Contribution> items;
+  items.reserve(160);
+  auto add = [&items](const TTagList& list, TTagActions actions, TTagKinds kinds) {
+    for (const auto& item : list.Items()) items.push_back({item.text, {}, actions, kinds});
   };
-  addActions(opt.DeleteTags, taDeleteTag);
-  addActions(opt.DeleteEndTags, taDeleteEndTag);
-  addActions(opt.DeleteOuterHTML, taDeleteOuterHTML);
-  addActions(opt.LeaveIntact, taLeaveIntact);
-  addActions(opt.DeleteEmptyTags, taDeleteIfEmpty);
-  addActions(opt.LeaveUnchanged, taNothingToDo);
-  addKinds(opt.SingleTags, tkSingle);
-  addKinds(opt.ThisIsNotHTML, tkNonHTML);
-  addKinds(opt.BlockTags, tkBlock);
+  add(opt.DeleteTags, {taDeleteTag}, {});
+  add(opt.DeleteEndTags, {taDeleteEndTag}, {});
+  add(opt.DeleteOuterHTML, {taDeleteOuterHTML}, {});
+  add(opt.LeaveIntact, {taLeaveIntact}, {});
+  add(opt.DeleteEmptyTags, {taDeleteIfEmpty}, {});
+  add(opt.LeaveUnchanged, {taNothingToDo}, {});
+  add(opt.SingleTags, {}, {tkSingle});
+  add(opt.ThisIsNotHTML, {}, {tkNonHTML});
+  add(opt.BlockTags, {}, {tkBlock});
   for (const auto& item : opt.Replacements.Items()) {
     const size_t eq = item.text.find('=');
     if (eq == std::string::npos) continue;
-    AddTag(std::string_view(item.text).substr(0, eq),
-           std::string_view(item.text).substr(eq + 1));
+    const std::string_view text(item.text);
+    items.push_back({text.substr(0, eq), text.substr(eq + 1), {}, {}});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Contribution& a, const Contribution& b) {
+    return core::CompareText(a.name, b.name) < 0;
+  });
+  for (size_t i = 0; i < items.size();) {
+    size_t j = i;
+    TTagDesc row;
+    row.Actions = defaultAction_;
+    for (; j < items.size() && core::CompareText(items[j].name, items[i].name) == 0; ++j) {
+      row.Actions |= items[j].actions;
+      row.Kinds |= items[j].kinds;
+      if (!items[j].replacement.empty()) row.Replacement.assign(items[j].replacement);
+    }
+    row.Name.assign(items[j - 1].name);
+    table_.push_back(std::move(row));
+    i = j;
   }
 }
 
@@ -143,9 +171,13 @@ const uint8_t* TTagScanner::FindTagEnd(const uint8_t* p) const {
     return gt == end_ ? end_ : gt + 1;
   }
   while (p < end_) {
+    if (!kTagEndOrQuote[*p]) {
+      ++p;
+      continue;
+    }
     const uint8_t c = *p;
     if (c == '>') return p + 1;
-    if (c == '"' || c == '\'') {
+    {
       const uint8_t* close = FindByte(p + 1, end_, c);
       if (close == end_) return end_;
       p = close + 1;
@@ -235,14 +267,15 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
   e.NamePos = p + (endTag ? 2 : 1);
   if (e.NamePos > end_) e.NamePos = end_;
   const uint8_t* n = e.NamePos;
-  while (n < end_ && kNameChars[*n]) ++n;
+  size_t hash = kHashSeed;
+  while (n < end_ && kNameChars[*n]) hash = HashStep(hash, *n++);
   e.NameLength = static_cast<size_t>(n - e.NamePos);
   e.Offset = static_cast<uint32_t>(e.NamePos - begin_);
 
   // A "<" that no name follows is text to a browser: such a lexeme has no
   // row in the table and stays a start tag with an empty name.
   const TTagDesc* row =
-      (endTag || e.NameLength > 0) ? Lookup(e.NamePos, e.NameLength) : nullptr;
+      (endTag || e.NameLength > 0) ? Lookup(e.NamePos, e.NameLength, hash) : nullptr;
   if (!row) {
     e.Actions = defaultAction_;
     e.Kinds = TTagKinds{tkUnlisted};

@@ -99,13 +99,20 @@ class TTagScanner {
 
  private:
   int FindIndex(const char* name, size_t length) const;
-  static size_t HashName(const uint8_t* name, size_t length) {
-    size_t h = length * 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i < length; ++i) h = (h ^ (name[i] | 0x20u)) * 0x100000001B3ull;
+  // A hash of a name that letter case does not change.
+  static constexpr size_t kHashSeed = 0xCBF29CE484222325ull;
+  static size_t HashStep(size_t h, uint8_t c) { return (h ^ (c | 0x20u)) * 0x100000001B3ull; }
+  static size_t HashFinish(size_t h, size_t length) {
+    h ^= length * 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 29);
   }
+  static size_t HashName(const uint8_t* name, size_t length) {
+    size_t h = kHashSeed;
+    for (size_t i = 0; i < length; ++i) h = HashStep(h, name[i]);
+    return HashFinish(h, length);
+  }
   void BuildIndex() const;
-  const TTagDesc* Lookup(const uint8_t* name, size_t length) const;
+  const TTagDesc* Lookup(const uint8_t* name, size_t length, size_t hash) const;
   const uint8_t* FindTagEnd(const uint8_t* p) const;
   const uint8_t* FindNonHTMLEnd(const uint8_t* afterName, const TTagStackEntry& e) const;
   const uint8_t* FindCommentEnd(const uint8_t* start) const;

@@ -142,6 +142,59 @@ TEST(TagScanner, TagTableCollectsEveryList) {
     EXPECT_LT(core::CompareText(table[i - 1].Name, table[i].Name), 0) << table[i].Name;
 }
 
+// The table built at once equals the one that adding every list item in
+// turn produces: same rows, actions, kinds, replacements and name case.
+TEST(TagScanner, TagTableEqualsItemByItemAdding) {
+  TOpt opt;
+  opt.DeleteTags.SetText("font;Div;x");
+  opt.LeaveIntact.SetText("DIV;;span");
+  opt.SingleTags.Add("Font");
+  opt.Replacements.SetText("B=BB;font=F;FONT=G;X=;NOEQUALS");
+  opt.DefaultAction = TTagActions{taProduceError};
+  TTagScanner built;
+  built.BuildTagTable(opt);
+
+  TTagScanner reference;
+  TOpt empty;
+  empty.DefaultAction = opt.DefaultAction;
+  empty.DeleteEmptyTags.Clear();
+  empty.DeleteEndTags.Clear();
+  empty.SingleTags.Clear();
+  empty.LeaveUnchanged.Clear();
+  empty.ThisIsNotHTML.Clear();
+  empty.BlockTags.Clear();
+  empty.Replacements.Clear();
+  reference.BuildTagTable(empty);
+  const std::pair<const TTagList*, TTagAction> actionLists[] = {
+      {&opt.DeleteTags, taDeleteTag},         {&opt.DeleteEndTags, taDeleteEndTag},
+      {&opt.DeleteOuterHTML, taDeleteOuterHTML}, {&opt.LeaveIntact, taLeaveIntact},
+      {&opt.DeleteEmptyTags, taDeleteIfEmpty}, {&opt.LeaveUnchanged, taNothingToDo}};
+  for (const auto& [list, action] : actionLists)
+    for (const auto& item : list->Items()) reference.AddTag(item.text, {}).Actions.Include(action);
+  const std::pair<const TTagList*, TTagKind> kindLists[] = {
+      {&opt.SingleTags, tkSingle}, {&opt.ThisIsNotHTML, tkNonHTML}, {&opt.BlockTags, tkBlock}};
+  for (const auto& [list, kind] : kindLists)
+    for (const auto& item : list->Items()) reference.AddTag(item.text, {}).Kinds.Include(kind);
+  for (const auto& item : opt.Replacements.Items()) {
+    const size_t eq = item.text.find('=');
+    if (eq != std::string::npos)
+      reference.AddTag(item.text.substr(0, eq), std::string_view(item.text).substr(eq + 1));
+  }
+
+  ASSERT_EQ(built.Table().size(), reference.Table().size());
+  for (size_t i = 0; i < built.Table().size(); ++i) {
+    const TTagDesc& a = built.Table()[i];
+    const TTagDesc& b = reference.Table()[i];
+    SCOPED_TRACE(b.Name);
+    EXPECT_EQ(a.Name, b.Name);
+    EXPECT_EQ(a.Replacement, b.Replacement);
+    EXPECT_EQ(a.Actions, b.Actions);
+    EXPECT_EQ(a.Kinds, b.Kinds);
+  }
+  EXPECT_EQ(built.FindTag("font", 4)->Replacement, "G");
+  EXPECT_EQ(built.FindTag("FONT", 4)->Name, "FONT");
+}
+
 TEST(TagScanner, EmptyListItemMatchesOnlyAnEmptyName) {
   TOpt opt;
   opt.DeleteTags.SetText("B;");  // ends with the separator: an empty item too
