@@ -7,12 +7,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "support/TestFiles.h"
 
 extern char** environ;
 
@@ -28,24 +27,13 @@ struct CliRun {
 
 class CleanCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = platform::TempFolder() + "pellucid-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(temp_.Path().empty()); }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return temp_.Path(name); }
   static void Write(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    test::WriteFile(path, bytes);
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  static std::string Read(const std::string& path) { return test::ReadFile(path); }
 
   // Runs pellucid-cli with the arguments; `input` becomes its standard input.
   CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
@@ -73,7 +61,7 @@ class CleanCommandTest : public ::testing::Test {
     return r;
   }
 
-  std::string dir_;
+  test::TempDir temp_;
 };
 
 const std::string kDoc = "<p>Hello   <b></b>world</p>\n<table><tr><td>x</td></tr></table>";

@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/Pellucid.h"
+#include "support/TestFiles.h"
 #include "engine/Statistics.h"
 
 namespace pellucid::engine {
@@ -26,13 +25,6 @@ std::vector<fs::path> CorpusFiles() {
   return files;
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 void CleanCorpus(bool fullCleaning) {
   const auto files = CorpusFiles();
   if (files.empty()) GTEST_SKIP() << "no sample corpus at " << PELLUCID_CORPUS_DIR;
@@ -43,7 +35,7 @@ void CleanCorpus(bool fullCleaning) {
   size_t totalIn = 0, totalOut = 0;
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
-    const std::string doc = ReadFile(file);
+    const std::string doc = test::ReadFile(file);
     TStatistics stats;
     engine.SetStatistics(&stats);
     engine.BuildTagTable();

@@ -2,22 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "engine/Pellucid.h"
+#include "support/TestFiles.h"
 
 namespace pellucid::engine {
 namespace {
 
 std::string ReadData(const std::string& name) {
-  std::ifstream f(std::string(PELLUCID_TEST_DATA) + "/documents/" + name, std::ios::binary);
-  EXPECT_TRUE(f.good()) << name;
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return test::ReadFile(std::string(PELLUCID_TEST_DATA) + "/documents/" + name);
 }
 
 TEST(Documents, CleanedAsCheckedIn) {

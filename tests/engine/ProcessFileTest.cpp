@@ -6,15 +6,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/Pellucid.h"
 #include "engine/Statistics.h"
 #include "platform/FileSystem.h"
+#include "support/TestFiles.h"
 
 namespace pellucid::engine {
 namespace {
@@ -65,27 +64,17 @@ const std::string kCleaned = "<p>Hello world";
 class ProcessFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = platform::TempFolder() + "pellucid-driver-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(temp_.Path().empty());
+    dir_ = temp_.Path();
     engine_.SetProgressIndicator(&progress_);
     engine_.SetStatistics(&stats_);
   }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return temp_.Path(name); }
   static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    test::WriteFile(path, bytes);
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  static std::string Read(const std::string& path) { return test::ReadFile(path); }
   bool Process(const std::string& in, const std::string& out, const std::string& backup,
                const std::function<void(TOpt&)>& setup = {}) {
     TOpt opt;
@@ -109,6 +98,7 @@ class ProcessFileTest : public ::testing::Test {
     return r;
   }
 
+  test::TempDir temp_;
   std::string dir_;
   RecordingProgress progress_;
   TStatistics stats_;
