@@ -9,6 +9,8 @@
 // - RunPasses returns false (nothing here asks it to stop);
 // - the result is longer than the document;
 // - a document judged to be 16-bit text does not come back unchanged;
+// - text without markup does not come back with each white-space run cut to
+//   its first character (unchanged when white space is not optimised);
 // - more passes run than MaxIterCount allows;
 // - the result depends on the statistical test other than by skipping the
 //   passes.
@@ -122,6 +124,20 @@ void RandomOptions(FuzzedDataProvider& f, TOpt& opt) {
   if (replaced & (1u << 9)) opt.Replacements.SetText(RandomReplacements(f));
 }
 
+// Text without markup is copied with each white-space run cut to its first
+// character, or unchanged when white space is not optimised.
+std::string ExpectedPlainText(std::string_view doc, const TOpt& opt) {
+  if (!opt.GlobalUserOptions.Contains(uoOptimizeNeighbouredWhiteSpace)) return std::string(doc);
+  std::string out;
+  bool prevWs = false;
+  for (char c : doc) {
+    const bool ws = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (!(ws && prevWs)) out += c;
+    prevWs = ws;
+  }
+  return out;
+}
+
 // Only a replacement longer than its name can make a pass's output longer
 // than its input.
 bool MayLengthen(const TOpt& opt) {
@@ -147,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view doc(reinterpret_cast<const char*>(data + 1 + optionBytes),
                              size - 1 - optionBytes);
   const bool mayLengthen = MayLengthen(opt);
+  const bool plainText = doc.find('<') == std::string_view::npos;
 
   TPellucid engine;
   std::string results[2];
@@ -167,7 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(ok, "RunPasses returned false without a stop request");
     Require(out.size() <= doc.size(), "result longer than the document");
     passes[noStat] = engine.PassCount();
-    if (passes[noStat] == 0) Require(out == doc, "text taken for 16-bit text was changed");
+    if (passes[noStat] == 0)
+      Require(out == doc, "text taken for 16-bit text was changed");
+    else if (plainText)
+      Require(out == ExpectedPlainText(doc, opt), "text without markup cleaned wrongly");
     if (opt.MaxIterCount)
       Require(passes[noStat] <= opt.MaxIterCount, "more passes than MaxIterCount");
   }
