@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, when any is missing.
 set -eu
-packages="cmake make g++ libgtest-dev libgmock-dev libcli11-dev $*"
+packages="cmake make g++ libgtest-dev libgmock-dev libcli11-dev libicu-dev $*"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

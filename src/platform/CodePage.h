@@ -19,6 +19,14 @@ unsigned SystemAnsiCodePage();
 // True when the code page can be converted on this machine.
 bool IsCodePageAvailable(unsigned codePage);
 
+// The converter's own name for the code page ("ibm-5348_P100-1997" for
+// 1252, "JOHAB" for 1361); empty when the code page cannot be converted.
+std::string CodePageDisplayName(unsigned codePage);
+
+// Which converter serves the code page, for reports: "ICU windows-1252",
+// "iconv JOHAB", "built-in UTF-8"; empty when none does.
+std::string CodePageConverterName(unsigned codePage);
+
 // 8-bit text to UTF-16. Bytes that do not map become U+FFFD. Throws
 // std::invalid_argument for a code page that cannot be converted.
 std::u16string MultiByteToWide(std::string_view bytes, unsigned codePage);
