@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <iostream>
 
+#include "core/Messages.h"
 #include "core/PropertyText.h"
 #include "core/StringUtils.h"
 #include "engine/Pellucid.h"
 #include "engine/ResultInfo.h"
 #include "engine/Statistics.h"
+#include "options/Settings.h"
 #include "platform/FileSystem.h"
 
 namespace pellucid::cli {
@@ -107,14 +109,33 @@ std::string BackupNameFor(const std::string& input, const TOpt& opt) {
 }  // namespace
 
 bool BuildOptions(const CleanRequest& request, TOpt& opt, std::string& error) {
+  options::RegisterPersistentClasses();
+  std::string file = request.optionsFile;
+  if (!file.empty() && !platform::FileExists(file) && request.saveTemplate.empty()) {
+    error = "options file \"" + file + "\" does not exist";
+    return false;
+  }
+  if (file.empty()) file = options::DefaultOptionsFileName();
+  options::TSettings settings;
+  auto report = [&error](const std::string& message) { error = message; };
+  if (platform::FileExists(file)) {
+    options::LoadOptionsFile(settings, file, options::kOptionsSection, report);
+    if (!error.empty()) return false;
+    opt.Assign(*settings.Opt());
+  }
   if (!request.templateName.empty()) {
-    if (core::SameText(request.templateName, "full") ||
-        core::SameText(request.templateName, engine::kFullCleaningTemplateName)) {
-      engine::MakeFullCleaningOptions(opt);
-    } else {
-      error = "unknown template \"" + request.templateName + "\" (known: full)";
+    const std::string name = core::SameText(request.templateName, "full")
+                                 ? std::string(engine::kFullCleaningTemplateName)
+                                 : request.templateName;
+    const int index = options::FindTemplate(settings, name);
+    if (index < 0) {
+      error = "unknown template \"" + request.templateName + "\" (known: full";
+      for (int i = 0; i < settings.Templates().Count(); ++i)
+        if (!settings.Template(i)->BuiltIn()) error += ", " + settings.Template(i)->Name();
+      error += ")";
       return false;
     }
+    opt.Assign(*settings.Template(index)->Opt());
   }
   for (const auto& [name, value] : request.settings) {
     try {
@@ -123,6 +144,22 @@ bool BuildOptions(const CleanRequest& request, TOpt& opt, std::string& error) {
       error = e.what();
       return false;
     }
+  }
+  if (!request.saveTemplate.empty()) {
+    const int index = options::FindTemplate(settings, request.saveTemplate);
+    if (index >= 0 && settings.Template(index)->BuiltIn()) {
+      error = ForTerminal(std::string(core::MessageText(core::msg::sNoBuiltInTemplatesChange)));
+      return false;
+    }
+    options::TOptTemplate* target = index >= 0 ? settings.Template(index) : nullptr;
+    if (!target) {
+      target = new options::TOptTemplate();
+      settings.Templates().Add(target);
+    }
+    target->Opt()->Assign(opt);
+    target->Opt()->TemplateName = request.saveTemplate;
+    if (!options::SaveOptionsFile(settings, file, options::kOptionsSection, true, report))
+      return false;
   }
   return true;
 }

@@ -16,10 +16,14 @@ struct CleanRequest {
   bool inPlace = false;
   std::string templateName;
   std::vector<std::pair<std::string, std::string>> settings;  // NAME=VALUE, in order
+  std::string optionsFile;   // options.ini to read; empty: the settings folder's, when present
+  std::string saveTemplate;  // store the resulting options as a template of this name
 };
 
-// Applies the template and the NAME=VALUE settings to `opt`. Returns false
-// and sets `error` when a template or setting is not accepted.
+// Builds the options of a run: the current options of the options file, the
+// template (one of the file's or the built-in one), then the NAME=VALUE
+// settings; stores them as a template when asked. Returns false and sets
+// `error` when something is not accepted.
 bool BuildOptions(const CleanRequest& request, engine::TOpt& opt, std::string& error);
 
 // Cleans every input; report items and one summary line per document go to

@@ -21,16 +21,21 @@ int main(int argc, char** argv) {
       ".html; when that is the input itself, it is cleaned in place and the original is "
       "moved to the backup folder. \"-\" reads standard input and writes the result to "
       "standard output.");
-  clean->add_option("files", request.inputs, "Files to clean, or - for standard input")
-      ->required();
+  clean->add_option("files", request.inputs, "Files to clean, or - for standard input");
   clean->add_option("-o,--output", request.output,
                     "Result file, or folder for the results (a folder when several files are "
                     "given, when it exists or ends with /)");
   clean->add_flag("--in-place", request.inPlace,
                   "Clean over the input; the original goes to the backup folder when "
                   "CreateBackup is set");
+  clean->add_option("--options", request.optionsFile,
+                    "Options file to read the current options and templates from (default: "
+                    "options.ini in the settings folder, when it exists)");
   clean->add_option("-t,--template", request.templateName,
-                    "Start from a template: full (\"FULL CLEANING\")");
+                    "Start from a template of the options file, or full (the built-in "
+                    "\"FULL CLEANING\")");
+  clean->add_option("--save-template", request.saveTemplate,
+                    "Store the resulting options as a template of this name in the options file");
   clean->add_option("-s,--set", settings,
                     "Set a cleaning option by its name: NAME=VALUE, e.g. DeleteOuterHTML=TABLE, "
                     "MaxIterCount=1, GlobalUserOptions=uoDeleteHTMLComments,uoPreProcessStrings")
@@ -56,6 +61,11 @@ int main(int argc, char** argv) {
   std::string error;
   if (!pellucid::cli::BuildOptions(request, opt, error)) {
     std::cerr << "pellucid-cli: " << error << '\n';
+    return 2;
+  }
+  if (request.inputs.empty()) {
+    if (!request.saveTemplate.empty()) return 0;
+    std::cerr << "pellucid-cli: no files to clean\nRun with --help for more information.\n";
     return 2;
   }
   return pellucid::cli::RunClean(request, opt, std::cerr);

@@ -27,7 +27,11 @@ struct CliRun {
 
 class CleanCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(temp_.Path().empty()); }
+  void SetUp() override {
+    ASSERT_FALSE(temp_.Path().empty());
+    // The program must not read or write the real user's settings.
+    setenv("PELLUCID_SETTINGS_DIR", Path("settings").c_str(), 1);
+  }
 
   std::string Path(const std::string& name) const { return temp_.Path(name); }
   static void Write(const std::string& path, const std::string& bytes) {
