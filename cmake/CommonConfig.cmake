@@ -9,8 +9,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   target_compile_options(pellucid_common INTERFACE -Wno-restrict)
 endif()
 target_include_directories(pellucid_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
+# Product data for version texts (core/ProductInfo.h). The date honours
+# SOURCE_DATE_EPOCH; its day resolution keeps a reconfigure from changing
+# the flags, and so rebuilding everything, more than once a day.
+set(PELLUCID_BUILD_NUMBER 0 CACHE STRING "Build number shown with the version")
+string(TIMESTAMP PELLUCID_BUILD_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP PELLUCID_BUILD_YEAR "%Y" UTC)
 target_compile_definitions(pellucid_common INTERFACE
-  PELLUCID_VERSION="${PROJECT_VERSION}")
+  PELLUCID_VERSION="${PROJECT_VERSION}"
+  PELLUCID_BUILD_NUMBER="${PELLUCID_BUILD_NUMBER}"
+  PELLUCID_BUILD_DATE="${PELLUCID_BUILD_DATE}"
+  "PELLUCID_COPYRIGHT=\"Copyright (C) ${PELLUCID_BUILD_YEAR} The Pellucid developers\"")
 
 if(PELLUCID_SANITIZE)
   target_compile_options(pellucid_common INTERFACE

@@ -257,7 +257,8 @@ V FromValue(const PropValue& pv) {
       d = static_cast<double>(i);
     } else if (auto pd = std::get_if<double>(&pv)) {
       d = *pd;
-      i = static_cast<int64_t>(d);
+      // Converting a double that no int64_t can hold is undefined.
+      if (d >= -9.2e18 && d <= 9.2e18) i = static_cast<int64_t>(d);
     }
     if constexpr (std::is_same_v<V, bool>)
       return i != 0;

@@ -12,26 +12,59 @@
 #include <vector>
 
 #include "core/ClassInfo.h"
+#include "options/IniFile.h"
 
 namespace pellucid::options {
 
-// Accepts or refuses a property: (section, property name).
+// Accepts or refuses a property: (section, property name). An empty filter
+// accepts everything; what the caller needs to decide travels in the closure.
 using PropertyFilter = std::function<bool(const std::string& section, const std::string& property)>;
 
-// The in-memory INI structure: sections of key=value lines, names compared
-// without regard to case; a section that occurs twice is read from its last
-// occurrence; a section without lines counts as absent.
-class TIniFile;
-
-// Escapes for values: see the implementation for the exact forms.
+// Escapes for values, so that a value holds no blank, no control character
+// and no "%" and, for wide text, nothing outside the 7-bit range.
+// EscapeAnsi: every byte from 0x00 to 0x20 and "%" become "%" and two
+// upper-case hexadecimal digits ("50% off" -> "50%25%20off"); bytes of 0x80
+// and above stay.
+// EscapeWide (wide text held as UTF-8): every UTF-16 code unit from 0x0000 to
+// 0x0020, "%" and every unit of 0x0080 and above become "%" and four
+// upper-case hexadecimal digits, surrogates one unit at a time ("a b%é" ->
+// "a%0020b%0025%00E9").
+// The decoders take 8-bit text in the system code page: a "%" takes the next
+// two (four) characters as a hexadecimal number, upper or lower case, any
+// other character counting as the digit 0, and emits that byte (code unit);
+// near the end it takes what remains (a final "%" emits 0). UnescapeWide
+// returns UTF-8; its unescaped characters come through the system code page.
 std::string EscapeAnsi(std::string_view bytes);
 std::string UnescapeAnsi(std::string_view text);
 std::string EscapeWide(std::string_view utf8);
 std::string UnescapeWide(std::string_view text);
 
-// Reads a text file whatever its marker says (UTF-16 LE/BE with BOM, UTF-8
-// with BOM, else 8-bit text in the system code page) into lines of UTF-8.
-// Throws platform::SystemError when the file cannot be opened.
+// The decimal separator of the user's locale, for floats and date-times.
+// Taken from the C library's numeric locale on first use; the program never
+// switches that locale, so it is "." unless SetDecimalSeparator says
+// otherwise (0 goes back to the locale's).
+char DecimalSeparator();
+void SetDecimalSeparator(char separator);
+
+// General format with up to 15 significant digits and the decimal
+// separator: fixed notation when 1E-5 <= |value| < 1E15 ("0.5", "45000.25",
+// "-12"), otherwise one digit before the separator and an exponent with no
+// plus sign and no leading zeros ("1.5E20", "2E-7"); trailing zeros never
+// written; "NAN", "INF", "-INF" for the special values.
+std::string FloatToStr(double value);
+// Reads that form with the current separator (no other): optional sign,
+// digits with at most one separator, optional exponent; surrounding blanks
+// allowed. Non-finite results fail.
+bool TryStrToFloat(std::string_view text, double& value);
+
+// The lines (as UTF-8) of a file's bytes, whatever their marker says:
+// UTF-16 LE or BE with byte-order mark (an odd last byte is dropped), UTF-8
+// with byte-order mark, otherwise 8-bit text in the system code page. Lines
+// end at CR LF, LF or CR.
+std::vector<std::string> DecodeTextLines(std::string_view bytes);
+
+// Reads a text file whatever its marker says (see DecodeTextLines) into lines
+// of UTF-8. Throws platform::SystemError when the file cannot be opened.
 std::vector<std::string> ReadTextFileLines(const std::string& fileName);
 
 class TIniSerializer {
@@ -52,12 +85,21 @@ class TIniSerializer {
                           const PropertyFilter& filter, const std::string& rootSection);
   void LoadObjectFromLines(core::TPersistent& obj, const std::vector<std::string>& lines,
                            const PropertyFilter& filter, const std::string& rootSection);
+  // Values that do not convert leave their property unchanged, except for
+  // character properties: those raise engine::EConvertError and reading
+  // stops there.
   void ReadObject(core::TPersistent& obj, const TIniFile& ini, const PropertyFilter& filter,
                   const std::string& section);
 };
 
 enum TTransferDirection { tdSave, tdLoad };
 
+// The property store. Section i is sections[i] when given, else the object's
+// published "Name" when it has a non-empty one, else its class name. The
+// filter is asked (section, property) and, failing that, (class name,
+// property). Loading raises engine::EConvertError for a malformed integer or
+// an unknown enumeration identifier. Throws platform::SystemError when the
+// file cannot be read or written.
 void TransferProperties(const std::vector<core::TPersistent*>& objects,
                         const std::vector<std::string>& sections, const std::string& fileName,
                         TTransferDirection direction, bool recursive,

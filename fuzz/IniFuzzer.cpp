@@ -1,0 +1,80 @@
+// Reading settings files of any content into options and statistics.
+//
+// Input: the bytes of a settings file, in any of the encodings a file may
+// have. The root section is the file's first section ("R" when it has none).
+//
+// Besides the sanitizers, a run fails when
+// - reading throws (neither class has a property whose value may raise);
+// - an INI structure written out and parsed again is not written the same;
+// - an object written, read back and written again does not settle: after
+//   one round through the file's text (which turns bytes that the code page
+//   cannot show into replacement characters), the next round must give the
+//   same text.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "engine/Options.h"
+#include "engine/Statistics.h"
+#include "options/IniSerializer.h"
+
+namespace pellucid::options {
+namespace {
+
+void Require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "invariant violated: %s\n", what);
+  std::abort();
+}
+
+template <typename T>
+std::string Written(T& obj, const std::string& root) {
+  std::string stream;
+  TIniSerializer().WriteObject(obj, stream, true, false, nullptr, root);
+  return stream;
+}
+
+template <typename T>
+std::string ReadWritten(const std::string& text, const std::string& root) {
+  T obj;
+  TIniSerializer().ReadObject(obj, TIniFile::FromLines(DecodeTextLines(text)), nullptr, root);
+  return Written(obj, root);
+}
+
+template <typename T>
+void RoundTrip(const TIniFile& ini, const std::string& root) {
+  T obj;
+  TIniSerializer().ReadObject(obj, ini, nullptr, root);
+  const std::string first = Written(obj, root);
+  const std::string second = ReadWritten<T>(first, root);
+  const std::string third = ReadWritten<T>(second, root);
+  Require(second == third, "written, read and written again differs");
+}
+
+}  // namespace
+}  // namespace pellucid::options
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pellucid;
+  static const bool registered = [] {
+    engine::RegisterOptionClasses();
+    engine::RegisterEngineRecordClasses();
+    return true;
+  }();
+  (void)registered;
+
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const options::TIniFile ini = options::TIniFile::FromLines(options::DecodeTextLines(bytes));
+
+  const std::string text = ini.ToUtf16();
+  options::Require(options::TIniFile::FromLines(options::DecodeTextLines(text)).ToUtf16() == text,
+                   "INI structure written and parsed again differs");
+
+  const std::string root = ini.Sections().empty() ? "R" : ini.Sections().front().Name();
+  options::RoundTrip<engine::TOpt>(ini, root);
+  options::RoundTrip<engine::TStatistics>(ini, root);
+  return 0;
+}

@@ -1,0 +1,710 @@
+#include "options/IniSerializer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "core/ClassRegistry.h"
+#include "core/Collection.h"
+#include "core/ObjectList.h"
+#include "core/PropertyText.h"
+#include "core/StringList.h"
+#include "core/StringUtils.h"
+#include "engine/Options.h"
+#include "options/IniText.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+
+namespace pellucid::options {
+
+using core::ObjectKind;
+using core::PropInfo;
+using core::PropKind;
+using core::TPersistent;
+
+// ---------------------------------------------------------------------------
+// Escapes
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+unsigned HexValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  return 0;
+}
+
+// The number that the (up to) `digits` characters after the "%" at `i`
+// spell, and where scanning resumes.
+unsigned TakeEscape(std::string_view text, size_t i, size_t digits, size_t& next) {
+  const size_t take = std::min(digits, text.size() - i - 1);
+  unsigned value = 0;
+  for (size_t k = 1; k <= take; ++k) value = value * 16 + HexValue(text[i + k]);
+  next = i + 1 + take;
+  return value;
+}
+
+void AppendAnsiRun(std::u16string& out, std::string_view run) {
+  if (IsAscii(run)) {
+    for (char c : run) out.push_back(static_cast<char16_t>(c));
+  } else {
+    out += platform::MultiByteToWide(run, platform::SystemAnsiCodePage());
+  }
+}
+
+}  // namespace
+
+std::string EscapeAnsi(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x25) {
+      out.push_back('%');
+      out.push_back(kHexDigits[u >> 4]);
+      out.push_back(kHexDigits[u & 0xF]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string UnescapeAnsi(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '%') {
+      out.push_back(text[i++]);
+      continue;
+    }
+    out.push_back(static_cast<char>(TakeEscape(text, i, 2, i)));
+  }
+  return out;
+}
+
+std::string EscapeWideUnits(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  for (char16_t u : units) {
+    if (u <= 0x20 || u == 0x25 || u >= 0x80) {
+      out.push_back('%');
+      out.push_back(kHexDigits[(u >> 12) & 0xF]);
+      out.push_back(kHexDigits[(u >> 8) & 0xF]);
+      out.push_back(kHexDigits[(u >> 4) & 0xF]);
+      out.push_back(kHexDigits[u & 0xF]);
+    } else {
+      out.push_back(static_cast<char>(u));
+    }
+  }
+  return out;
+}
+
+std::u16string UnescapeWideUnits(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  size_t run = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '%') {
+      ++i;
+      continue;
+    }
+    AppendAnsiRun(out, text.substr(run, i - run));
+    out.push_back(static_cast<char16_t>(TakeEscape(text, i, 4, i)));
+    run = i;
+  }
+  AppendAnsiRun(out, text.substr(run));
+  return out;
+}
+
+std::string EscapeWide(std::string_view utf8) { return EscapeWideUnits(core::Utf8ToUtf16(utf8)); }
+
+std::string UnescapeWide(std::string_view text) {
+  return core::Utf16ToUtf8(UnescapeWideUnits(text));
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+namespace {
+std::atomic<char> gDecimalSeparator{0};
+}  // namespace
+
+char DecimalSeparator() {
+  char c = gDecimalSeparator.load(std::memory_order_relaxed);
+  if (c != 0) return c;
+  const std::lconv* lc = std::localeconv();
+  // A separator of more than one byte cannot be used here.
+  c = (lc && lc->decimal_point && lc->decimal_point[0] && !lc->decimal_point[1])
+          ? lc->decimal_point[0]
+          : '.';
+  gDecimalSeparator.store(c, std::memory_order_relaxed);
+  return c;
+}
+
+void SetDecimalSeparator(char separator) {
+  gDecimalSeparator.store(separator, std::memory_order_relaxed);
+}
+
+std::string FloatToStr(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return "0";
+
+  // 15 significant digits, rounded once; the exponent is the rounded one.
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  std::string_view s(buffer, static_cast<size_t>(result.ptr - buffer));
+  const bool negative = s.front() == '-';
+  if (negative) s.remove_prefix(1);
+  const size_t e = s.find('e');
+  std::string digits(1, s[0]);
+  if (e > 2) digits.append(s.substr(2, e - 2));
+  int exponent = 0;
+  std::string_view expText = s.substr(e + 1);
+  if (!expText.empty() && expText.front() == '+') expText.remove_prefix(1);
+  std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  const char separator = DecimalSeparator();
+  std::string out = negative ? "-" : "";
+  if (exponent >= -5 && exponent < 15) {
+    if (exponent >= 0) {
+      const size_t integerDigits = static_cast<size_t>(exponent) + 1;
+      if (digits.size() <= integerDigits) {
+        out += digits;
+        out.append(integerDigits - digits.size(), '0');
+      } else {
+        out.append(digits, 0, integerDigits);
+        out.push_back(separator);
+        out.append(digits, integerDigits);
+      }
+    } else {
+      out.push_back('0');
+      out.push_back(separator);
+      out.append(static_cast<size_t>(-exponent - 1), '0');
+      out += digits;
+    }
+  } else {
+    out.push_back(digits[0]);
+    if (digits.size() > 1) {
+      out.push_back(separator);
+      out.append(digits, 1);
+    }
+    out.push_back('E');
+    out += std::to_string(exponent);
+  }
+  return out;
+}
+
+bool TryStrToFloat(std::string_view text, double& value) {
+  text = core::Trim(text);
+  const char separator = DecimalSeparator();
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::string plain;  // the number as from_chars reads it
+  size_t i = 0;
+  const size_t n = text.size();
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') plain.push_back('-');
+    ++i;
+  }
+  const size_t integerStart = i;
+  while (i < n && isDigit(text[i])) ++i;
+  std::string_view integer = text.substr(integerStart, i - integerStart);
+  std::string_view fraction;
+  if (i < n && text[i] == separator) {
+    const size_t fractionStart = ++i;
+    while (i < n && isDigit(text[i])) ++i;
+    fraction = text.substr(fractionStart, i - fractionStart);
+  }
+  if (integer.empty() && fraction.empty()) return false;
+  plain += integer.empty() ? std::string_view("0") : integer;
+  if (!fraction.empty()) {
+    plain.push_back('.');
+    plain += fraction;
+  }
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    plain.push_back('e');
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+      if (text[i] == '-') plain.push_back('-');
+      ++i;
+    }
+    const size_t expStart = i;
+    while (i < n && isDigit(text[i])) ++i;
+    if (i == expStart) return false;
+    plain += text.substr(expStart, i - expStart);
+  }
+  if (i != n) return false;
+  double d = 0;
+  const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), d);
+  if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(d)) return false;
+  value = d;
+  return true;
+}
+
+bool TryTextToInteger(std::string_view text, int64_t& value) {
+  return core::TryStrToInt64(core::Trim(text), value);
+}
+
+int64_t IntegerOf(const core::PropValue& v) {
+  if (const auto* i = std::get_if<int64_t>(&v)) return *i;
+  if (const auto* d = std::get_if<double>(&v))
+    return *d >= -9.2e18 && *d <= 9.2e18 ? static_cast<int64_t>(*d) : 0;
+  return 0;
+}
+
+double FloatOf(const core::PropValue& v) {
+  if (const auto* d = std::get_if<double>(&v)) return *d;
+  if (const auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
+  return 0;
+}
+
+std::string TextOf(const core::PropValue& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  return {};
+}
+
+uint64_t SetMembersMask(const core::EnumType& type) {
+  const size_t n = std::min<size_t>(type.identifiers.size(), 64);
+  return n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
+// ---------------------------------------------------------------------------
+// Text files
+
+std::vector<std::string> DecodeTextLines(std::string_view bytes) {
+  std::string text;
+  auto utf16 = [&](size_t from, bool bigEndian) {
+    std::u16string units;
+    units.reserve((bytes.size() - from) / 2);
+    for (size_t i = from; i + 1 < bytes.size(); i += 2) {
+      const auto a = static_cast<unsigned char>(bytes[i]);
+      const auto b = static_cast<unsigned char>(bytes[i + 1]);
+      units.push_back(static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
+    }
+    return core::Utf16ToUtf8(units);
+  };
+  if (bytes.starts_with(std::string_view("\xFF\xFE", 2)))
+    text = utf16(2, false);
+  else if (bytes.starts_with(std::string_view("\xFE\xFF", 2)))
+    text = utf16(2, true);
+  else if (bytes.starts_with(std::string_view("\xEF\xBB\xBF", 3)))
+    text = core::Utf16ToUtf8(core::Utf8ToUtf16(bytes.substr(3)));
+  else
+    text = AnsiToUtf8(bytes);
+
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.emplace_back(text, start, i - start);
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text, start);
+  return lines;
+}
+
+std::vector<std::string> ReadTextFileLines(const std::string& fileName) {
+  return DecodeTextLines(ReadFileBytes(fileName));
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+const PropertyFilter kNoFilter;
+
+bool Accepts(const PropertyFilter& filter, const std::string& section, const std::string& name) {
+  return !filter || filter(section, name);
+}
+
+bool IsStringList(ObjectKind kind) {
+  return kind == ObjectKind::StringList || kind == ObjectKind::WideStringList;
+}
+
+std::string ObjectsText(const core::TStringList& list) {
+  std::string text;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (i) text.push_back(',');
+    text += std::to_string(static_cast<int64_t>(list.Object(i)));
+  }
+  return text;
+}
+
+// The written value (8-bit text) of a scalar property, or nothing for the
+// kinds that are not stored.
+std::optional<std::string> EncodeScalar(const PropInfo& p, const TPersistent& obj) {
+  switch (p.kind) {
+    case PropKind::Integer:
+    case PropKind::Char:
+    case PropKind::WChar:
+      return std::to_string(IntegerOf(p.Get(obj)));
+    case PropKind::Enumeration:
+      return EscapeAnsi(p.enumType ? p.enumType->NameOf(static_cast<int>(IntegerOf(p.Get(obj))))
+                                   : std::string_view());
+    case PropKind::Float:
+      return EscapeAnsi(FloatToStr(FloatOf(p.Get(obj))));
+    case PropKind::Set:
+      return p.enumType ? EscapeAnsi(core::SetToText(*p.enumType,
+                                                     static_cast<uint64_t>(IntegerOf(p.Get(obj)))))
+                        : std::string();
+    case PropKind::String:
+      return EscapeAnsi(TextOf(p.Get(obj)));
+    case PropKind::WString:
+      return EscapeWide(TextOf(p.Get(obj)));
+    case PropKind::Variant: {
+      const core::PropValue v = p.Get(obj);
+      if (std::holds_alternative<int64_t>(v)) return EscapeAnsi(std::to_string(IntegerOf(v)));
+      if (std::holds_alternative<double>(v)) return EscapeAnsi(FloatToStr(FloatOf(v)));
+      return EscapeAnsi(TextOf(v));
+    }
+    case PropKind::Int64:
+    case PropKind::Object:
+    case PropKind::Method:
+      break;
+  }
+  return std::nullopt;
+}
+
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(std::string& out) : out_(out) {}
+
+  void Write(TPersistent& obj, bool recursive, bool headerWritten, const PropertyFilter& filter,
+             const std::string& section) {
+    const core::ClassInfo& cls = obj.GetClassInfo();
+    auto header = [&] {
+      if (headerWritten) return;
+      Header(section);
+      headerWritten = true;
+    };
+
+    core::TObjectList* list =
+        cls.Kind() == ObjectKind::ObjectList ? dynamic_cast<core::TObjectList*>(&obj) : nullptr;
+    if (list) {
+      // An object list that is itself a slot of a list already sits under its
+      // header, next to its "__Type"; the block joins it there.
+      header();
+      Key("Count", std::to_string(list->Count()));
+      Key("OwnsObjects", list->OwnsObjects() ? "1" : "0");
+    }
+
+    for (const PropInfo* p : cls.Properties()) {
+      if (p->kind == PropKind::Object) {
+        if (!recursive || !p->Readable()) continue;
+        TPersistent* held = p->GetObject(obj);
+        if (!held || !IsStringList(held->GetClassInfo().Kind())) continue;
+        auto* strings = dynamic_cast<core::TStringList*>(held);
+        if (!strings || !Accepts(filter, section, p->name)) continue;
+        header();
+        Key(p->name, held->GetClassInfo().Kind() == ObjectKind::WideStringList
+                         ? EscapeWide(strings->CommaText())
+                         : EscapeAnsi(strings->CommaText()));
+        Key(p->name + ".Objects", ObjectsText(*strings));
+        continue;
+      }
+      if (!p->stored || !Accepts(filter, section, p->name) || !p->Readable()) continue;
+      std::optional<std::string> value = EncodeScalar(*p, obj);
+      if (!value) continue;
+      header();
+      Key(p->name, *value);
+    }
+
+    // The slots come after the list's own keys, so that those stay in its
+    // section instead of landing in the last slot's.
+    if (list) {
+      for (int i = 0; i < list->Count(); ++i) {
+        const std::string slot = section + "." + std::to_string(i);
+        Header(slot);
+        if (TPersistent* item = (*list)[i]) {
+          Key("__Type", item->GetClassInfo().Name());
+          Write(*item, true, true, kNoFilter, slot);
+        }
+      }
+    }
+
+    if (cls.Kind() == ObjectKind::Collection) {
+      if (auto* collection = dynamic_cast<core::TCollection*>(&obj)) {
+        for (int i = 0; i < collection->Count(); ++i)
+          Write(*(*collection)[i], true, false, filter, section + "Item" + std::to_string(i));
+      }
+    }
+
+    if (!recursive) return;
+    for (const PropInfo* p : cls.Properties()) {
+      if (p->kind != PropKind::Object) continue;
+      TPersistent* held = p->GetObject(obj);
+      if (!held) continue;
+      const ObjectKind kind = held->GetClassInfo().Kind();
+      if (IsStringList(kind) || !Accepts(filter, section, p->name)) continue;
+      Write(*held, true, false, kind == ObjectKind::Font ? kNoFilter : filter,
+            section + "." + p->name);
+    }
+  }
+
+ private:
+  void Header(const std::string& section) {
+    AppendUtf8AsUtf16(out_, "[");
+    AppendUtf8AsUtf16(out_, section);
+    AppendUtf8AsUtf16(out_, "]");
+    AppendCrLf(out_);
+  }
+
+  // Values are 8-bit text; they reach the file through the system code page.
+  void Key(std::string_view name, std::string_view value) {
+    AppendUtf8AsUtf16(out_, name);
+    AppendUtf8AsUtf16(out_, "=");
+    AppendAnsiAsUtf16(out_, value);
+    AppendCrLf(out_);
+  }
+
+  std::string& out_;
+};
+
+}  // namespace
+
+bool TIniSerializer::WriteObject(TPersistent& obj, std::string& stream, bool recursive,
+                                 bool headerWritten, const PropertyFilter& filter,
+                                 const std::string& section) {
+  if (stream.empty()) stream.append(kUtf16LeBom);
+  ObjectWriter(stream).Write(obj, recursive, headerWritten, filter, section);
+  return true;
+}
+
+bool TIniSerializer::SaveObjectToFile(TPersistent& obj, const std::string& fileName, bool append,
+                                      bool recursive, const PropertyFilter& filter,
+                                      const std::string& rootSection) {
+  if (CreateFolders && !platform::ForceDirectories(platform::ExtractFileDir(fileName)))
+    return false;
+  WriteFileBytes(fileName, append, [&](bool atStart) {
+    std::string bytes(atStart ? kUtf16LeBom : std::string_view());
+    ObjectWriter(bytes).Write(obj, recursive, false, filter, rootSection);
+    return bytes;
+  });
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+// Nesting deeper than any settings file has: damaged files must not take the
+// stack with them.
+constexpr int kMaxNesting = 64;
+// Slots that a read may create beyond one per line of the file (the writer
+// gives every slot a line of its own): a damaged "Count" must not allocate
+// without bound.
+constexpr size_t kExtraSlots = 1024;
+
+std::string NormalizeSeparators(std::string text) {
+  const char separator = DecimalSeparator();
+  if (separator == ',')
+    std::replace(text.begin(), text.end(), '.', ',');
+  else
+    std::replace(text.begin(), text.end(), ',', separator);
+  return text;
+}
+
+class ObjectReader {
+ public:
+  explicit ObjectReader(const TIniFile& ini)
+      : ini_(ini), slotBudget_(ini.SourceLineCount() + kExtraSlots) {}
+
+  void Read(TPersistent& obj, const PropertyFilter& filter, const std::string& section,
+            int depth) {
+    if (depth > kMaxNesting) return;
+    const core::ClassInfo& cls = obj.GetClassInfo();
+    const TIniFile::Section* own = ini_.FindSection(section);
+
+    if (cls.Kind() == ObjectKind::ObjectList) {
+      if (auto* list = dynamic_cast<core::TObjectList*>(&obj))
+        ReadList(*list, own, filter, section, depth);
+    }
+
+    for (const PropInfo* p : cls.Properties()) {
+      if (p->kind == PropKind::Object && Accepts(filter, section, p->name)) {
+        if (TPersistent* held = p->GetObject(obj))
+          Read(*held, kNoFilter, section + "." + p->name, depth + 1);
+      }
+      if (!p->stored || !Accepts(filter, section, p->name)) continue;
+      if (!p->Writable() && p->kind != PropKind::Object) continue;
+      if (!own) continue;
+      const std::string* raw = own->Find(p->name);
+      if (!raw) continue;
+      Decode(*p, obj, *raw, *own);
+    }
+
+    if (cls.Kind() == ObjectKind::Collection) {
+      if (auto* collection = dynamic_cast<core::TCollection*>(&obj)) {
+        for (int i = 0; i < collection->Count(); ++i)
+          Read(*(*collection)[i], filter, section + "Item" + std::to_string(i), depth + 1);
+      }
+    }
+  }
+
+ private:
+  void ReadList(core::TObjectList& list, const TIniFile::Section* own,
+                const PropertyFilter& filter, const std::string& section, int depth) {
+    if (!own) return;
+    int64_t number = 0;
+    if (const std::string* owns = own->Find("OwnsObjects");
+        owns && TryTextToInteger(Utf8ToAnsi(*owns), number))
+      list.SetOwnsObjects(number != 0);
+    if (!list.OwnsObjects()) return;
+    int64_t count = 0;
+    if (const std::string* text = own->Find("Count"); !text || !TryTextToInteger(Utf8ToAnsi(*text), count))
+      count = 0;
+    count = std::clamp<int64_t>(count, 0, static_cast<int64_t>(slotBudget_));
+    slotBudget_ -= static_cast<size_t>(count);
+    list.Clear();
+    list.SetCount(static_cast<int>(count));
+    for (int i = 0; i < list.Count(); ++i) {
+      const std::string slot = section + "." + std::to_string(i);
+      const std::string* type = ini_.FindValue(slot, "__Type");
+      if (!type) continue;
+      std::unique_ptr<TPersistent> item = core::CreateInstance(core::Trim(*type));
+      if (!item) continue;
+      TPersistent* placed = item.release();
+      list.Put(i, placed);
+      Read(*placed, filter, slot, depth + 1);
+    }
+  }
+
+  void Decode(const PropInfo& p, TPersistent& obj, const std::string& raw,
+              const TIniFile::Section& own) {
+    const std::string value = Utf8ToAnsi(raw);
+    switch (p.kind) {
+      case PropKind::Char:
+      case PropKind::WChar: {
+        int64_t code = 0;
+        const int64_t limit = p.kind == PropKind::Char ? 0xFF : 0xFFFF;
+        if (!TryTextToInteger(value, code) || code < 0 || code > limit)
+          throw engine::EConvertError("'" + value + "' is not a valid integer value");
+        p.Set(obj, code);
+        return;
+      }
+      case PropKind::WString:
+        p.Set(obj, UnescapeWide(value));
+        return;
+      case PropKind::Object:
+        DecodeStringList(p, obj, value, own);
+        return;
+      default:
+        break;
+    }
+    // A value that does not convert, or that the property refuses, leaves
+    // the property as it was; the next one is read all the same.
+    try {
+      DecodeGuarded(p, obj, value);
+    } catch (const std::exception&) {
+    }
+  }
+
+  static void DecodeGuarded(const PropInfo& p, TPersistent& obj, const std::string& value) {
+    switch (p.kind) {
+      case PropKind::Integer: {
+        int64_t v = 0;
+        if (TryTextToInteger(value, v) && v >= p.minValue && v <= p.maxValue) p.Set(obj, v);
+        return;
+      }
+      case PropKind::Enumeration: {
+        const int ordinal = p.enumType ? p.enumType->OrdinalOf(value) : -1;
+        if (ordinal >= 0) p.Set(obj, int64_t{ordinal});
+        return;
+      }
+      case PropKind::Float: {
+        double v = 0;
+        if (TryStrToFloat(NormalizeSeparators(value), v)) p.Set(obj, v);
+        return;
+      }
+      case PropKind::Set: {
+        uint64_t mask = 0;
+        if (p.enumType && ParseSet(*p.enumType, "[" + value + "]", mask))
+          p.Set(obj, static_cast<int64_t>(mask));
+        return;
+      }
+      case PropKind::String:
+      case PropKind::Variant:
+        p.Set(obj, UnescapeAnsi(value));
+        return;
+      default:
+        return;
+    }
+  }
+
+  // Identifiers between "[" and "]", separated by commas or blanks.
+  static bool ParseSet(const core::EnumType& type, std::string_view text, uint64_t& mask) {
+    auto separator = [](char c) { return c == ',' || c == ' ' || c == ']'; };
+    size_t i = 0;
+    while (i < text.size() && (text[i] == '[' || text[i] == ' ')) ++i;
+    mask = 0;
+    while (i < text.size()) {
+      const size_t start = i;
+      while (i < text.size() && !separator(text[i])) ++i;
+      const std::string_view word = text.substr(start, i - start);
+      while (i < text.size() && separator(text[i])) ++i;
+      if (word.empty()) break;
+      const int ordinal = type.OrdinalOf(word);
+      if (ordinal < 0 || ordinal >= 64) return false;
+      mask |= uint64_t{1} << ordinal;
+    }
+    return true;
+  }
+
+  static void DecodeStringList(const PropInfo& p, TPersistent& obj, const std::string& value,
+                               const TIniFile::Section& own) {
+    TPersistent* held = p.GetObject(obj);
+    if (!held) return;
+    const ObjectKind kind = held->GetClassInfo().Kind();
+    auto* strings = IsStringList(kind) ? dynamic_cast<core::TStringList*>(held) : nullptr;
+    if (!strings) return;
+    strings->SetCommaText(kind == ObjectKind::WideStringList ? UnescapeWide(value)
+                                                             : UnescapeAnsi(value));
+    const std::string* objects = own.Find(p.name + ".Objects");
+    if (!objects) return;
+    const std::string entriesText = Utf8ToAnsi(*objects);
+    if (entriesText.empty()) return;
+    core::TStringList entries;
+    entries.SetCommaText(entriesText);
+    const int n = std::min(entries.Count(), strings->Count());
+    for (int i = 0; i < n; ++i) {
+      int64_t slot = 0;
+      if (TryTextToInteger(entries[i], slot)) strings->SetObject(i, static_cast<intptr_t>(slot));
+    }
+  }
+
+  const TIniFile& ini_;
+  size_t slotBudget_;
+};
+
+}  // namespace
+
+void TIniSerializer::ReadObject(TPersistent& obj, const TIniFile& ini,
+                                const PropertyFilter& filter, const std::string& section) {
+  ObjectReader(ini).Read(obj, filter, section, 0);
+}
+
+void TIniSerializer::LoadObjectFromLines(TPersistent& obj, const std::vector<std::string>& lines,
+                                         const PropertyFilter& filter,
+                                         const std::string& rootSection) {
+  ReadObject(obj, TIniFile::FromLines(lines), filter, rootSection);
+}
+
+void TIniSerializer::LoadObjectFromFile(TPersistent& obj, const std::string& fileName,
+                                        const PropertyFilter& filter,
+                                        const std::string& rootSection) {
+  LoadObjectFromLines(obj, ReadTextFileLines(fileName), filter, rootSection);
+}
+
+}  // namespace pellucid::options

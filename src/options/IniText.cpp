@@ -1,0 +1,142 @@
+#include "options/IniText.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "core/StringUtils.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+
+namespace pellucid::options {
+namespace {
+
+void AppendUnits(std::string& out, std::u16string_view units) {
+  const size_t at = out.size();
+  out.resize(at + 2 * units.size());
+  char* p = out.data() + at;
+  for (char16_t u : units) {
+    *p++ = static_cast<char>(u & 0xFF);
+    *p++ = static_cast<char>(u >> 8);
+  }
+}
+
+void AppendAscii(std::string& out, std::string_view s) {
+  const size_t at = out.size();
+  out.resize(at + 2 * s.size());
+  char* p = out.data() + at;
+  for (char c : s) {
+    *p++ = c;
+    *p++ = '\0';
+  }
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int Close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+std::string AnsiToUtf8(std::string_view bytes) {
+  if (IsAscii(bytes)) return std::string(bytes);
+  return core::Utf16ToUtf8(platform::MultiByteToWide(bytes, platform::SystemAnsiCodePage()));
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  return platform::WideToMultiByte(core::Utf8ToUtf16(utf8), platform::SystemAnsiCodePage());
+}
+
+void AppendUtf8AsUtf16(std::string& out, std::string_view utf8) {
+  if (IsAscii(utf8))
+    AppendAscii(out, utf8);
+  else
+    AppendUnits(out, core::Utf8ToUtf16(utf8));
+}
+
+void AppendAnsiAsUtf16(std::string& out, std::string_view bytes) {
+  if (IsAscii(bytes))
+    AppendAscii(out, bytes);
+  else
+    AppendUnits(out, platform::MultiByteToWide(bytes, platform::SystemAnsiCodePage()));
+}
+
+
+std::string ReadFileBytes(const std::string& fileName) {
+  // Non-blocking only for the open, so that a FIFO named by mistake does not
+  // hang it.
+  Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) throw platform::SystemError(errno);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) throw platform::SystemError(errno);
+  if (S_ISDIR(st.st_mode)) throw platform::SystemError(EISDIR);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+    throw platform::SystemError(errno);
+  (void)::flock(fd.get(), LOCK_SH | LOCK_NB);
+  std::string bytes;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got > 0) {
+      bytes.append(buffer, static_cast<size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      throw platform::SystemError(errno);
+    }
+  }
+  return bytes;
+}
+
+void WriteFileBytes(const std::string& fileName, bool append,
+                    const std::function<std::string(bool atStart)>& produce) {
+  const int mode = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? 0 : O_TRUNC);
+  Fd fd(::open(fileName.c_str(), mode, 0666));
+  if (fd.get() < 0) throw platform::SystemError(errno);
+  // Advisory, and only when free: readers still read.
+  (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
+  const off_t position = append ? ::lseek(fd.get(), 0, SEEK_END) : 0;
+  if (position < 0) throw platform::SystemError(errno);
+  // Created anew or positioned at the end: nothing lies behind the position
+  // that would need cutting off.
+  const std::string bytes = produce(position == 0);
+  const char* p = bytes.data();
+  size_t n = bytes.size();
+  while (n > 0) {
+    const ssize_t put = ::write(fd.get(), p, n);
+    if (put > 0) {
+      p += put;
+      n -= static_cast<size_t>(put);
+    } else if (put < 0 && errno != EINTR) {
+      throw platform::SystemError(errno);
+    } else if (put == 0) {
+      throw platform::SystemError(EIO);
+    }
+  }
+  if (fd.Close() != 0) throw platform::SystemError(errno);
+}
+
+}  // namespace pellucid::options
