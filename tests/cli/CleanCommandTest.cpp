@@ -115,6 +115,35 @@ TEST_F(CleanCommandTest, OutputFolderAndOptions) {
   EXPECT_EQ(Cli({"clean", "-t", "full", "-"}, "<!DOCTYPE html><p>x").out, "<p>x");
 }
 
+TEST_F(CleanCommandTest, TemplatesOfTheOptionsFile) {
+  // Stored in the settings folder's options file, then used by name.
+  CliRun r = Cli({"clean", "--save-template", "no tables", "-s", "DeleteOuterHTML=TABLE"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(Path("settings/options.ini")));
+  r = Cli({"clean", "-t", "no tables", "-"}, "<p>a<table><tr><td>b</table>c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "<p>ac");
+  // Without the template the file's current options apply, which the
+  // saving left alone.
+  EXPECT_EQ(Cli({"clean", "-"}, "<p>a<table><tr><td>b</table>c").out,
+            "<p>a<table><tr><td>b</table>c");
+
+  // Another options file named on the command line.
+  const std::string other = Path("other.ini");
+  ASSERT_EQ(Cli({"clean", "--options", other, "--save-template", "mine", "-s",
+                 "MaxIterCount=1"}).status,
+            0);
+  r = Cli({"clean", "--options", other, "-t", "nope", "-"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("known: full, mine"), std::string::npos) << r.err;
+  r = Cli({"clean", "--save-template", "FULL CLEANING"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("You can't change built-in templates."), std::string::npos) << r.err;
+  r = Cli({"clean", "--options", Path("missing.ini"), "-"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+}
+
 TEST_F(CleanCommandTest, BadInputIsReportedAndLosesNothing) {
   Write(Path("file"), "x");
   Write(Path("wide.html"), std::string("\xFF\xFE<\0p\0>\0", 8));
