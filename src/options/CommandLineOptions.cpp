@@ -62,7 +62,8 @@ TCommandLineOptions::TCommandLineOptions(const std::vector<std::string>& argumen
   IMessageBoxes& boxes = messageBoxes ? *messageBoxes : standardError;
 
   settingsFolder_ = platform::ExcludeTrailingPathDelimiter(
-      settingsFolder.empty() ? ProgramSettingsFolder() : settingsFolder);
+      settingsFolder.empty() ? platform::SettingsFolder(core::kProductName, &usedProgramFolder_)
+                             : settingsFolder);
   if (!platform::ForceDirectories(settingsFolder_))
     boxes.ShowError(core::Format("Unable to create settings directory \"%s\"", {settingsFolder_}));
 

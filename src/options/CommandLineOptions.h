@@ -17,7 +17,8 @@
 namespace pellucid::options {
 
 // The settings folder: $PELLUCID_SETTINGS_DIR, else the user's
-// configuration folder + "/Pellucid". No trailing '/'.
+// configuration folder (or, without one, the program's folder) +
+// "/Pellucid". No trailing '/'.
 std::string ProgramSettingsFolder();
 
 class TCommandLineOptions final : public core::TPersistent {
@@ -53,6 +54,9 @@ class TCommandLineOptions final : public core::TPersistent {
 
   // Set by the command line only.
   const std::string& SettingsFolder() const { return settingsFolder_; }
+  // True when no user configuration folder was found and the settings
+  // folder lies in the program's folder instead.
+  bool UsedProgramFolder() const { return usedProgramFolder_; }
   const std::string& SettingsFileName() const { return settingsFileName_; }
   const std::string& FileToAdd() const { return fileToAdd_; }
   const std::string& DebugLogFileName() const { return debugLogFileName_; }
@@ -89,6 +93,7 @@ class TCommandLineOptions final : public core::TPersistent {
   std::string projectFile_;
   std::string logFile_;
   std::string settingsFolder_;
+  bool usedProgramFolder_ = false;
   std::string settingsFileName_;
   std::string fileToAdd_;
   std::string debugLogFileName_;

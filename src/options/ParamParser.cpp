@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 
 #include "core/Format.h"
 #include "core/ProductInfo.h"
@@ -277,8 +276,7 @@ TParameter& TParameters::ByName(std::string_view name) const {
 
 TParamParser::TParamParser(std::string commandLine, TParameterArray declared,
                            std::string helpHeader, const TParserSettings& settings)
-    : result_(std::make_unique<TParameters>()),
-      text_(std::move(commandLine)),
+    : text_(std::move(commandLine)),
       helpHeader_(std::move(helpHeader)),
       settings_(settings) {
   if (declared.empty()) return;
@@ -429,6 +427,7 @@ void TParamParser::ResolveSlash() {
 }
 
 std::unique_ptr<TParameters> TParamParser::Parse() {
+  result_ = std::make_unique<TParameters>();
   pos_ = 1;
   state_ = psIdle;
   token_.clear();
