@@ -57,6 +57,13 @@ void RoundTrip(const TIniFile& ini, const std::string& root) {
 }  // namespace
 }  // namespace pellucid::options
 
+// Every input allocates thousands of small strings: a smaller quarantine
+// and no fill of fresh blocks keep the address sanitizer from dominating the
+// run time, while use-after-free within one input is still caught.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=16:max_malloc_fill_size=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pellucid;
   static const bool registered = [] {

@@ -27,20 +27,27 @@ TCollection::TCollection(const ClassInfo& itemClass) : itemClass_(&itemClass) {
     throw std::invalid_argument("Class " + itemClass.Name() + " cannot be a collection item");
 }
 
-TCollection::~TCollection() { Clear(); }
+TCollection::~TCollection() {
+  Clear();
+}
 
 TCollectionItem* TCollection::Add() {
   std::unique_ptr<TPersistent> created = itemClass_->Create();
   auto* item = dynamic_cast<TCollectionItem*>(created.get());
-  if (!item) throw std::invalid_argument("Class " + itemClass_->Name() + " made no collection item");
+  if (!item)
+    throw std::invalid_argument("Class " + itemClass_->Name() + " made no collection item");
   created.release();
   item->collection_ = this;
   items_.emplace_back(item);
   return item;
 }
 
-void TCollection::Delete(int i) { items_.erase(items_.begin() + i); }
+void TCollection::Delete(int i) {
+  items_.erase(items_.begin() + i);
+}
 
-void TCollection::Clear() { items_.clear(); }
+void TCollection::Clear() {
+  items_.clear();
+}
 
 }  // namespace pellucid::core

@@ -84,8 +84,7 @@ TIniFile::Section& TIniFile::AddSection(std::string_view name) {
   return s;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   Section& s = AddSection(section);
   const auto it = s.index_.find(core::LowerCase(key));
   if (it != s.index_.end())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <memory>
@@ -123,7 +124,9 @@ std::u16string UnescapeWideUnits(std::string_view text) {
   return out;
 }
 
-std::string EscapeWide(std::string_view utf8) { return EscapeWideUnits(core::Utf8ToUtf16(utf8)); }
+std::string EscapeWide(std::string_view utf8) {
+  return EscapeWideUnits(core::Utf8ToUtf16(utf8));
+}
 
 std::string UnescapeWide(std::string_view text) {
   return core::Utf16ToUtf8(UnescapeWideUnits(text));
@@ -281,35 +284,34 @@ uint64_t SetMembersMask(const core::EnumType& type) {
 // Text files
 
 std::vector<std::string> DecodeTextLines(std::string_view bytes) {
-  std::string text;
+  std::u16string units;
   auto utf16 = [&](size_t from, bool bigEndian) {
-    std::u16string units;
     units.reserve((bytes.size() - from) / 2);
     for (size_t i = from; i + 1 < bytes.size(); i += 2) {
       const auto a = static_cast<unsigned char>(bytes[i]);
       const auto b = static_cast<unsigned char>(bytes[i + 1]);
       units.push_back(static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
     }
-    return core::Utf16ToUtf8(units);
   };
   if (bytes.starts_with(std::string_view("\xFF\xFE", 2)))
-    text = utf16(2, false);
+    utf16(2, false);
   else if (bytes.starts_with(std::string_view("\xFE\xFF", 2)))
-    text = utf16(2, true);
+    utf16(2, true);
   else if (bytes.starts_with(std::string_view("\xEF\xBB\xBF", 3)))
-    text = core::Utf16ToUtf8(core::Utf8ToUtf16(bytes.substr(3)));
+    units = core::Utf8ToUtf16(bytes.substr(3));
   else
-    text = AnsiToUtf8(bytes);
+    AppendAnsiRun(units, bytes);
 
   std::vector<std::string> lines;
+  const std::u16string_view text(units);
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.emplace_back(text, start, i - start);
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    if (text[i] != u'\r' && text[i] != u'\n') continue;
+    lines.push_back(core::Utf16ToUtf8(text.substr(start, i - start)));
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
     start = i + 1;
   }
-  if (start < text.size()) lines.emplace_back(text, start);
+  if (start < text.size()) lines.push_back(core::Utf16ToUtf8(text.substr(start)));
   return lines;
 }
 
@@ -521,8 +523,7 @@ class ObjectReader {
   explicit ObjectReader(const TIniFile& ini)
       : ini_(ini), slotBudget_(ini.SourceLineCount() + kExtraSlots) {}
 
-  void Read(TPersistent& obj, const PropertyFilter& filter, const std::string& section,
-            int depth) {
+  void Read(TPersistent& obj, const PropertyFilter& filter, const std::string& section, int depth) {
     if (depth > kMaxNesting) return;
     const core::ClassInfo& cls = obj.GetClassInfo();
     const TIniFile::Section* own = ini_.FindSection(section);
@@ -554,8 +555,8 @@ class ObjectReader {
   }
 
  private:
-  void ReadList(core::TObjectList& list, const TIniFile::Section* own,
-                const PropertyFilter& filter, const std::string& section, int depth) {
+  void ReadList(core::TObjectList& list, const TIniFile::Section* own, const PropertyFilter& filter,
+                const std::string& section, int depth) {
     if (!own) return;
     int64_t number = 0;
     if (const std::string* owns = own->Find("OwnsObjects");
@@ -563,9 +564,11 @@ class ObjectReader {
       list.SetOwnsObjects(number != 0);
     if (!list.OwnsObjects()) return;
     int64_t count = 0;
-    if (const std::string* text = own->Find("Count"); !text || !TryTextToInteger(Utf8ToAnsi(*text), count))
+    if (const std::string* text = own->Find("Count");
+        !text || !TryTextToInteger(Utf8ToAnsi(*text), count))
       count = 0;
-    count = std::clamp<int64_t>(count, 0, static_cast<int64_t>(slotBudget_));
+    count = std::clamp<int64_t>(count, 0,
+                                std::min<int64_t>(static_cast<int64_t>(slotBudget_), INT_MAX));
     slotBudget_ -= static_cast<size_t>(count);
     list.Clear();
     list.SetCount(static_cast<int>(count));
@@ -690,8 +693,8 @@ class ObjectReader {
 
 }  // namespace
 
-void TIniSerializer::ReadObject(TPersistent& obj, const TIniFile& ini,
-                                const PropertyFilter& filter, const std::string& section) {
+void TIniSerializer::ReadObject(TPersistent& obj, const TIniFile& ini, const PropertyFilter& filter,
+                                const std::string& section) {
   ObjectReader(ini).Read(obj, filter, section, 0);
 }
 

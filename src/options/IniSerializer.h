@@ -79,8 +79,8 @@ class TIniSerializer {
                         const std::string& rootSection);
   // Appends to `stream` (UTF-16LE bytes; a byte-order mark first when it is
   // empty). Always true.
-  bool WriteObject(core::TPersistent& obj, std::string& stream, bool recursive,
-                   bool headerWritten, const PropertyFilter& filter, const std::string& section);
+  bool WriteObject(core::TPersistent& obj, std::string& stream, bool recursive, bool headerWritten,
+                   const PropertyFilter& filter, const std::string& section);
   void LoadObjectFromFile(core::TPersistent& obj, const std::string& fileName,
                           const PropertyFilter& filter, const std::string& rootSection);
   void LoadObjectFromLines(core::TPersistent& obj, const std::vector<std::string>& lines,
@@ -102,7 +102,6 @@ enum TTransferDirection { tdSave, tdLoad };
 // file cannot be read or written.
 void TransferProperties(const std::vector<core::TPersistent*>& objects,
                         const std::vector<std::string>& sections, const std::string& fileName,
-                        TTransferDirection direction, bool recursive,
-                        const PropertyFilter& filter);
+                        TTransferDirection direction, bool recursive, const PropertyFilter& filter);
 
 }  // namespace pellucid::options

@@ -82,7 +82,6 @@ void AppendAnsiAsUtf16(std::string& out, std::string_view bytes) {
     AppendUnits(out, platform::MultiByteToWide(bytes, platform::SystemAnsiCodePage()));
 }
 
-
 std::string ReadFileBytes(const std::string& fileName) {
   // Non-blocking only for the open, so that a FIFO named by mistake does not
   // hang it.

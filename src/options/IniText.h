@@ -39,7 +39,9 @@ uint64_t SetMembersMask(const core::EnumType& type);
 // Appends text as UTF-16LE bytes.
 void AppendUtf8AsUtf16(std::string& out, std::string_view utf8);
 void AppendAnsiAsUtf16(std::string& out, std::string_view bytes);
-inline void AppendCrLf(std::string& out) { out.append("\r\0\n\0", 4); }
+inline void AppendCrLf(std::string& out) {
+  out.append("\r\0\n\0", 4);
+}
 
 // The whole content of a file, opened for reading and shared for reading.
 // Throws platform::SystemError.

@@ -26,7 +26,8 @@ const PropertyFilter kNoFilter;
 std::string DefaultSection(const TPersistent& obj) {
   const core::ClassInfo& cls = obj.GetClassInfo();
   if (const PropInfo* name = cls.FindProperty("Name");
-      name && name->Readable() && (name->kind == PropKind::WString || name->kind == PropKind::String)) {
+      name && name->Readable() &&
+      (name->kind == PropKind::WString || name->kind == PropKind::String)) {
     std::string text = TextOf(name->Get(obj));
     if (!text.empty()) return text;
   }
@@ -129,7 +130,8 @@ class PropertyTransfer {
       case PropKind::Set: {
         int64_t mask = 0;
         if (TryTextToInteger(value, mask) && p.enumType)
-          p.Set(obj, static_cast<int64_t>(static_cast<uint64_t>(mask) & SetMembersMask(*p.enumType)));
+          p.Set(obj,
+                static_cast<int64_t>(static_cast<uint64_t>(mask) & SetMembersMask(*p.enumType)));
         return;
       }
       case PropKind::Float: {

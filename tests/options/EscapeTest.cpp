@@ -53,12 +53,14 @@ TEST(Escape, DecodersTakeAnyDigitsAndWhatRemainsAtTheEnd) {
   const struct {
     std::string in, ansi;
   } ansiCases[] = {
-      {"%4a%4A", "JJ"},          // either case
-      {"%G1", "\x01"},           // a non-digit counts as 0
+      {"%4a%4A", "JJ"},  // either case
+      {"%G1", "\x01"},   // a non-digit counts as 0
       {"%zz", "\0"s},
-      {"ab%4", "ab\x04"},        // one character left
-      {"ab%", "ab\0"s},          // none left
-      {"%%41", "\x04" "1"},      // the second "%" is a digit place
+      {"ab%4", "ab\x04"},  // one character left
+      {"ab%", "ab\0"s},    // none left
+      {"%%41",
+       "\x04"
+       "1"},  // the second "%" is a digit place
       {"100%", "100\0"s},
   };
   for (const auto& c : ansiCases) {
@@ -68,12 +70,8 @@ TEST(Escape, DecodersTakeAnyDigitsAndWhatRemainsAtTheEnd) {
   const struct {
     std::string in, utf8;
   } wideCases[] = {
-      {"%00e9", "\u00E9"},
-      {"%00E", "\u000E"},
-      {"%4", "\x04"},
-      {"x%", "x\0"s},
-      {"%00x9", "\x09"},
-      {"%D83D", "\xED\xA0\xBD"},  // a lone surrogate survives as such
+      {"%00e9", "\u00E9"}, {"%00E", "\u000E"},        {"%4", "\x04"}, {"x%", "x\0"s},
+      {"%00x9", "\x09"},   {"%D83D", "\xED\xA0\xBD"},  // a lone surrogate survives as such
   };
   for (const auto& c : wideCases) {
     SCOPED_TRACE(c.in);
@@ -135,15 +133,12 @@ TEST_F(FloatText, ReadsOnlyTheCurrentSeparator) {
     bool ok;
     double value;
   } cases[] = {
-      {"0.5", '.', true, 0.5},        {"0,5", ',', true, 0.5},
-      {"0,5", '.', false, 0},         {"0.5", ',', false, 0},
-      {" -1.25E3 ", '.', true, -1250}, {"+.5", '.', true, 0.5},
-      {"7.", '.', true, 7},           {"1E-7", '.', true, 1e-7},
-      {".", '.', false, 0},           {"", '.', false, 0},
-      {"1e", '.', false, 0},          {"1.2.3", '.', false, 0},
-      {"12abc", '.', false, 0},       {"1E999", '.', false, 0},
-      {"INF", '.', false, 0},         {"nan", '.', false, 0},
-      {"0x10", '.', false, 0},
+      {"0.5", '.', true, 0.5},  {"0,5", ',', true, 0.5},         {"0,5", '.', false, 0},
+      {"0.5", ',', false, 0},   {" -1.25E3 ", '.', true, -1250}, {"+.5", '.', true, 0.5},
+      {"7.", '.', true, 7},     {"1E-7", '.', true, 1e-7},       {".", '.', false, 0},
+      {"", '.', false, 0},      {"1e", '.', false, 0},           {"1.2.3", '.', false, 0},
+      {"12abc", '.', false, 0}, {"1E999", '.', false, 0},        {"INF", '.', false, 0},
+      {"nan", '.', false, 0},   {"0x10", '.', false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " with " + c.separator);

@@ -23,11 +23,23 @@ TEST(TextLines, EveryMarkerAndLineEnd) {
     std::string bytes;
     Lines lines;
   } cases[] = {
-      {"utf16le", "\xFF\xFE" "a\0\r\0\n\0\xE9\0"s, {"a", "\u00E9"}},
-      {"utf16be", "\xFE\xFF" "\0a\0\n\x20\xAC"s, {"a", "\u20AC"}},
-      {"utf8", "\xEF\xBB\xBF" "a\rb\xC3\xA9"s, {"a", "b\u00E9"}},
+      {"utf16le",
+       "\xFF\xFE"
+       "a\0\r\0\n\0\xE9\0"s,
+       {"a", "\u00E9"}},
+      {"utf16be",
+       "\xFE\xFF"
+       "\0a\0\n\x20\xAC"s,
+       {"a", "\u20AC"}},
+      {"utf8",
+       "\xEF\xBB\xBF"
+       "a\rb\xC3\xA9"s,
+       {"a", "b\u00E9"}},
       {"8-bit", "caf\xE9\r\n\x80\n", {"caf\u00E9", "\u20AC"}},
-      {"odd byte dropped", "\xFF\xFE" "a\0b"s, {"a"}},
+      {"odd byte dropped",
+       "\xFF\xFE"
+       "a\0b"s,
+       {"a"}},
       {"empty lines kept", "a\n\n\r\rb", {"a", "", "", "", "b"}},
       {"only a marker", "\xFF\xFE", {}},
       {"nothing", "", {}},
@@ -90,7 +102,8 @@ TEST(IniFile, WritesSectionsInOrderOfFirstAppearance) {
   ini.WriteString("C", "n", "caf\u00E9");
   ini.WriteString("B", "w", "");
   const std::string written = ini.ToUtf16();
-  EXPECT_EQ(written, test::Utf16File("[B]\nz=3\nw=\n\n[A]\ny=20\n\n[Empty]\n\n[C]\nn=caf\u00E9\n\n"))
+  EXPECT_EQ(written,
+            test::Utf16File("[B]\nz=3\nw=\n\n[A]\ny=20\n\n[Empty]\n\n[C]\nn=caf\u00E9\n\n"))
       << test::Readable(written);
 }
 

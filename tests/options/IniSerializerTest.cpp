@@ -1,5 +1,3 @@
-#include "options/IniSerializer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "engine/Options.h"
 #include "engine/OutputFileInfo.h"
 #include "engine/Statistics.h"
+#include "options/IniSerializer.h"
 #include "options/IniTestSupport.h"
 #include "platform/FileSystem.h"
 #include "support/ScopedEnv.h"
@@ -321,11 +320,13 @@ TEST_F(IniSerializer, FilesThatCannotBeOpenedRaise) {
 // read; the property named by the line must keep its value.
 TEST_F(IniSerializer, ValuesThatDoNotConvertLeaveThePropertyUnchanged) {
   const char* lines[] = {
-      "Number=abc",     "Number=5000",      "Number=12x",        "Number=",
-      "Number=0x10",    "Small=256",        "Small=-1",          "Unsigned=-1",
-      "Unsigned=4294967296", "Shade=shPurple", "Shade=",          "Shade=1",
-      "Flag=Yes",       "Flag=1",           "Flags=flA,flX",     "Flags=flA;flB",
-      "Ratio=abc",      "Ratio=1.2.3",      "Ratio=",            "When=noon",
+      "Number=abc",     "Number=5000", "Number=12x",
+      "Number=",        "Number=0x10", "Small=256",
+      "Small=-1",       "Unsigned=-1", "Unsigned=4294967296",
+      "Shade=shPurple", "Shade=",      "Shade=1",
+      "Flag=Yes",       "Flag=1",      "Flags=flA,flX",
+      "Flags=flA;flB",  "Ratio=abc",   "Ratio=1.2.3",
+      "Ratio=",         "When=noon",
   };
   TKinds fresh;
   const std::string reference = Written(fresh);
@@ -342,8 +343,8 @@ TEST_F(IniSerializer, ValuesThatDoNotConvertLeaveThePropertyUnchanged) {
 TEST_F(IniSerializer, ValuesThatConvert) {
   TKinds k;
   Load(k, {"[root]", "number= -1000", "UNSIGNED=4294967295", "Shade=SHFULL", "Flag=true",
-           "Flags=flD, flb", "Ratio=2.5E-3", "When=-4E45", "Ansi=%41%2", "Wide=%00e9", "AnsiList=\"\"",
-           "WideList=a b,\"c d\"", "WideList.Objects=1,2,3"});
+           "Flags=flD, flb", "Ratio=2.5E-3", "When=-4E45", "Ansi=%41%2", "Wide=%00e9",
+           "AnsiList=\"\"", "WideList=a b,\"c d\"", "WideList.Objects=1,2,3"});
   EXPECT_EQ(k.Number, -1000);
   EXPECT_EQ(k.Unsigned, 4294967295u);
   EXPECT_EQ(k.Shade, test::shFull);
@@ -371,10 +372,8 @@ TEST_F(IniSerializer, ObjectSlotsOfStringLists) {
     std::vector<intptr_t> slots;
   } cases[] = {
       {"7,x,9,10", {7, 0, 9}},  // not an integer: the slot keeps what it holds
-      {"4", {4, 0, 0}},
-      {"", {0, 0, 0}},
-      {nullptr, {0, 0, 0}},
-      {"-2147483648, 5 ,\"6\"", {-2147483648, 5, 6}},
+      {"4", {4, 0, 0}},        {"", {0, 0, 0}},
+      {nullptr, {0, 0, 0}},    {"-2147483648, 5 ,\"6\"", {-2147483648, 5, 6}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.objects ? c.objects : "(absent)");
@@ -414,7 +413,7 @@ TEST_F(IniSerializer, CharacterValuesThatDoNotConvertReachTheCaller) {
     TMoreKinds k;
     EXPECT_THROW(Load(k, {"[Root]", "Number=5", bad, "WideLetter=66", "Any=late"}),
                  engine::EConvertError);
-    EXPECT_EQ(k.Number, 5);  // read before the failure
+    EXPECT_EQ(k.Number, 5);                                      // read before the failure
     EXPECT_TRUE(std::holds_alternative<std::monostate>(k.Any));  // loading stopped
   }
   TMoreKinds k;
@@ -537,16 +536,14 @@ TEST_F(IniSerializer, ObjectListsNestInSlots) {
   child->Value = 42;
   inner->Add(child);
   k.List.Add(inner);
-  const std::string written = Written(k, [](const std::string& s, const std::string& n) {
-    return s == "Root" && n == "List";
-  });
+  const std::string written = Written(
+      k, [](const std::string& s, const std::string& n) { return s == "Root" && n == "List"; });
   EXPECT_EQ(written, Utf16File("[Root.List]\nCount=1\nOwnsObjects=1\n[Root.List.0]\n"
                                "__Type=TObjectList\nCount=1\nOwnsObjects=1\n[Root.List.0.0]\n"
                                "__Type=TChild\nValue=42\nText=\n"))
       << test::Readable(written);
   TKinds back;
-  TIniSerializer().ReadObject(back, TIniFile::FromLines(DecodeTextLines(written)),
-                              nullptr, "Root");
+  TIniSerializer().ReadObject(back, TIniFile::FromLines(DecodeTextLines(written)), nullptr, "Root");
   ASSERT_EQ(back.List.Count(), 1);
   auto* backInner = back.List.At<core::TObjectList>(0);
   ASSERT_NE(backInner, nullptr);
@@ -641,14 +638,12 @@ TEST_F(IniSerializer, EightBitTextGoesThroughTheSystemCodePage) {
   TKinds k;
   k.Ansi = "caf\xE9 \x80";
   k.Wide = "caf\u00E9 \u20AC";
-  const std::string written = Written(k, [](const std::string&, const std::string& n) {
-    return n == "Ansi" || n == "Wide";
-  });
+  const std::string written = Written(
+      k, [](const std::string&, const std::string& n) { return n == "Ansi" || n == "Wide"; });
   EXPECT_EQ(written, Utf16File("[Root]\nAnsi=caf\u00E9%20\u20AC\nWide=caf%00E9%0020%20AC\n"))
       << test::Readable(written);
   TKinds back;
-  TIniSerializer().ReadObject(back, TIniFile::FromLines(DecodeTextLines(written)),
-                              nullptr, "Root");
+  TIniSerializer().ReadObject(back, TIniFile::FromLines(DecodeTextLines(written)), nullptr, "Root");
   EXPECT_EQ(back.Ansi, k.Ansi);
   EXPECT_EQ(back.Wide, k.Wide);
 }
@@ -713,8 +708,9 @@ TEST_F(IniSerializer, RandomBytesNeverBreakLoading) {
   for (int round = 0; round < 200; ++round) {
     std::string bytes = headers[round % 4];
     // Start with a plausible section so that the noise reaches the readers.
-    bytes += round % 2 ? "[OPTIONS]\n" : "[OPTIONS.SubItems]\nCount=3\n[OPTIONS.SubItems.1]\n"
-                                         "__Type=TStatistics\n";
+    bytes += round % 2 ? "[OPTIONS]\n"
+                       : "[OPTIONS.SubItems]\nCount=3\n[OPTIONS.SubItems.1]\n"
+                         "__Type=TStatistics\n";
     const size_t n = random() % 4000;
     for (size_t i = 0; i < n; ++i) {
       const unsigned r = random();

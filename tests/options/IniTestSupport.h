@@ -1,6 +1,6 @@
 #pragma once
 
-// Classes with a property of every kind, and helpers for settings files in
+// Classes with a property of every kind, and functions for settings files in
 // the tests of the serializer and the property store.
 
 #include <cstdint>
@@ -199,7 +199,8 @@ inline std::string Readable(std::string_view bytes) {
   std::string out;
   if (!bytes.starts_with(std::string_view("\xFF\xFE", 2))) out += "<no byte-order mark>";
   std::u16string units;
-  for (size_t i = bytes.starts_with(std::string_view("\xFF\xFE", 2)) ? 2 : 0; i + 1 < bytes.size(); i += 2)
+  for (size_t i = bytes.starts_with(std::string_view("\xFF\xFE", 2)) ? 2 : 0; i + 1 < bytes.size();
+       i += 2)
     units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                           static_cast<unsigned char>(bytes[i + 1]) << 8));
   for (char c : core::Utf16ToUtf8(units)) {

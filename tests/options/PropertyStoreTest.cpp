@@ -195,10 +195,10 @@ TEST_F(PropertyStore, ValuesThatDoNotConvert) {
     const char* line;
     bool raises;
   } cases[] = {
-      {"Number=abc", true},       {"Number=12 3", true},   {"Number=5000", false},
-      {"Small=256", false},       {"Unsigned=-1", false},  {"Shade=shPurple", true},
-      {"Flag=1", true},           {"Flags=flA", false},    {"Ratio=0,5", false},
-      {"Ratio=x", false},         {"When=1.5.1", false},
+      {"Number=abc", true}, {"Number=12 3", true},  {"Number=5000", false},
+      {"Small=256", false}, {"Unsigned=-1", false}, {"Shade=shPurple", true},
+      {"Flag=1", true},     {"Flags=flA", false},   {"Ratio=0,5", false},
+      {"Ratio=x", false},   {"When=1.5.1", false},
   };
   TMoreKinds reference;
   std::string expected;
@@ -218,8 +218,9 @@ TEST_F(PropertyStore, ValuesThatDoNotConvert) {
 
 TEST_F(PropertyStore, ValuesThatConvert) {
   TMoreKinds k;
-  LoadLines(k, "Number= -1000\nUnsigned=4294967295\nShade=SHFULL\nFlags=255\n"
-               "Letter=xyz\nWideLetter=%20AC%0041\nAnsi=%41\n");
+  LoadLines(k,
+            "Number= -1000\nUnsigned=4294967295\nShade=SHFULL\nFlags=255\n"
+            "Letter=xyz\nWideLetter=%20AC%0041\nAnsi=%41\n");
   EXPECT_EQ(k.Number, -1000);
   EXPECT_EQ(k.Unsigned, 4294967295u);
   EXPECT_EQ(k.Shade, test::shFull);
@@ -246,7 +247,8 @@ TEST_F(PropertyStore, SectionNamesAndFilters) {
   // The filter knows the child's properties by its class name only.
   const PropertyFilter filter = [](const std::string& section, const std::string& name) {
     return (section == "First" && name == "Level") || (section == "TChild" && name == "Value") ||
-           (section == "edSourceCode" && name == "Level") || (section == "TNamed" && name == "Name");
+           (section == "edSourceCode" && name == "Level") ||
+           (section == "TNamed" && name == "Name");
   };
   Save({&child, &named, &unnamed}, {"First"}, false, filter);
   const std::string bytes = test::ReadFile(File());
@@ -261,8 +263,8 @@ TEST_F(PropertyStore, Files) {
   EXPECT_NO_THROW(Load({&child}, {"X"}));  // no file: nothing to load
   EXPECT_EQ(child.Value, 5);
   EXPECT_FALSE(platform::FileExists(File()));
-  EXPECT_THROW(TransferProperties({&child}, {"X"}, dir_.Path("missing/settings.ini"), tdSave,
-                                  false, nullptr),
+  EXPECT_THROW(TransferProperties({&child}, {"X"}, dir_.Path("missing/settings.ini"), tdSave, false,
+                                  nullptr),
                platform::SystemError);
   EXPECT_THROW(TransferProperties({&child}, {"X"}, dir_.Path(""), tdSave, false, nullptr),
                platform::SystemError);
