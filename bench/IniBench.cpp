@@ -4,6 +4,11 @@
 // flat as N grows.
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "options/Settings.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -103,5 +108,28 @@ BENCHMARK(BM_ReadOptionsList)
 BENCHMARK(BM_SaveAndLoadFile)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The options file with `n` stored templates: saved whole, then loaded whole.
+void BM_OptionsFileTemplates(benchmark::State& state) {
+  pellucid::options::RegisterPersistentClasses();
+  const int n = static_cast<int>(state.range(0));
+  pellucid::options::TSettings settings;
+  for (int i = 0; i < n; ++i) {
+    auto* t = new pellucid::options::TOptTemplate();
+    t->Opt()->TemplateName = "template " + std::to_string(i);
+    t->Description = "Description of template " + std::to_string(i);
+    settings.Templates().Add(t);
+  }
+  const std::string file = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                           "/pellucid-bench-options.ini";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pellucid::options::SaveOptionsFile(settings, file));
+    pellucid::options::TSettings loaded;
+    pellucid::options::LoadOptionsFile(loaded, file);
+    if (loaded.Templates().Count() != n + 1) state.SkipWithError("templates lost");
+  }
+  std::remove(file.c_str());
+}
+BENCHMARK(BM_OptionsFileTemplates)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
