@@ -4,11 +4,6 @@
 // flat as N grows.
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstdlib>
-
-#include "options/Settings.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +13,7 @@
 #include "core/ObjectList.h"
 #include "engine/Options.h"
 #include "options/IniSerializer.h"
+#include "options/Settings.h"
 
 namespace {
 
