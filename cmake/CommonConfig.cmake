@@ -28,6 +28,14 @@ if(PELLUCID_SANITIZE)
   target_compile_definitions(pellucid_common INTERFACE _GLIBCXX_ASSERTIONS)
 endif()
 
+# ThreadSanitizer for the conversion, watchdog and update threads; it cannot
+# be combined with PELLUCID_SANITIZE.
+option(PELLUCID_TSAN "Build with ThreadSanitizer" OFF)
+if(PELLUCID_TSAN)
+  target_compile_options(pellucid_common INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(pellucid_common INTERFACE -fsanitize=thread)
+endif()
+
 # Adds a library for one folder under src/.
 function(pellucid_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})

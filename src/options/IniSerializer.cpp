@@ -283,21 +283,53 @@ uint64_t SetMembersMask(const core::EnumType& type) {
 // ---------------------------------------------------------------------------
 // Text files
 
-std::vector<std::string> DecodeTextLines(std::string_view bytes) {
-  std::u16string units;
-  auto utf16 = [&](size_t from, bool bigEndian) {
-    units.reserve((bytes.size() - from) / 2);
-    for (size_t i = from; i + 1 < bytes.size(); i += 2) {
-      const auto a = static_cast<unsigned char>(bytes[i]);
-      const auto b = static_cast<unsigned char>(bytes[i + 1]);
-      units.push_back(static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
-    }
+namespace {
+
+// The lines of UTF-16 text (an odd last byte is dropped), decoded straight
+// from the bytes: settings files are big and almost all ASCII, so a line
+// that is goes to UTF-8 without an intermediate copy of the whole text.
+std::vector<std::string> Utf16Lines(std::string_view body, bool bigEndian) {
+  const size_t count = body.size() / 2;
+  auto unit = [&](size_t k) {
+    const auto a = static_cast<unsigned char>(body[2 * k]);
+    const auto b = static_cast<unsigned char>(body[2 * k + 1]);
+    return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
   };
+  std::vector<std::string> lines;
+  std::u16string wide;
+  auto emit = [&](size_t start, size_t end) {
+    bool ascii = true;
+    for (size_t k = start; k < end && ascii; ++k) ascii = unit(k) < 0x80;
+    if (ascii) {
+      std::string& line = lines.emplace_back(end - start, '\0');
+      for (size_t k = start; k < end; ++k) line[k - start] = static_cast<char>(unit(k));
+      return;
+    }
+    wide.clear();
+    for (size_t k = start; k < end; ++k) wide.push_back(unit(k));
+    lines.push_back(core::Utf16ToUtf8(wide));
+  };
+  size_t start = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const char16_t u = unit(k);
+    if (u != u'\r' && u != u'\n') continue;
+    emit(start, k);
+    if (u == u'\r' && k + 1 < count && unit(k + 1) == u'\n') ++k;
+    start = k + 1;
+  }
+  if (start < count) emit(start, count);
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> DecodeTextLines(std::string_view bytes) {
   if (bytes.starts_with(std::string_view("\xFF\xFE", 2)))
-    utf16(2, false);
-  else if (bytes.starts_with(std::string_view("\xFE\xFF", 2)))
-    utf16(2, true);
-  else if (bytes.starts_with(std::string_view("\xEF\xBB\xBF", 3)))
+    return Utf16Lines(bytes.substr(2), false);
+  if (bytes.starts_with(std::string_view("\xFE\xFF", 2)))
+    return Utf16Lines(bytes.substr(2), true);
+  std::u16string units;
+  if (bytes.starts_with(std::string_view("\xEF\xBB\xBF", 3)))
     units = core::Utf8ToUtf16(bytes.substr(3));
   else
     AppendAnsiRun(units, bytes);

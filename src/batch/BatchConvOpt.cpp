@@ -1,0 +1,409 @@
+#include "batch/BatchConvOpt.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "core/ClassRegistry.h"
+#include "core/Messages.h"
+#include "core/StringUtils.h"
+#include "options/IniFile.h"
+#include "options/IniSerializer.h"
+#include "options/IniText.h"
+#include "options/Settings.h"
+#include "platform/FileSystem.h"
+
+namespace pellucid::batch {
+
+using engine::TProgramOptions;
+using engine::TStatistics;
+
+const core::ClassInfo& TBatchConvOpt::StaticClassInfo() {
+  using T = TBatchConvOpt;
+  static const core::ClassInfo info =
+      core::ClassBuilder<T>("TBatchConvOpt").Object("Items", &T::items_).Build();
+  return info;
+}
+
+void RegisterProjectClasses() {
+  options::RegisterPersistentClasses();
+  core::RegisterClass(TEnhObjectList::StaticClassInfo());
+  core::RegisterClass(TAggrConvOpt::StaticClassInfo());
+}
+
+namespace {
+
+// The statistics' own file lists are left out of projects: their records
+// carry the same names and sizes.
+bool StatisticsFilter(const std::string&, const std::string& property) {
+  return !core::SameText(property, "SavedImages") && !core::SameText(property, "OutputFileNames");
+}
+
+// The item's section after the options: RI has a section of its own, and
+// the list's selection marks mean nothing in a file.
+bool ItemFilter(const std::string&, const std::string& property) {
+  return !core::SameText(property, "RI") && !core::SameText(property, "Tag");
+}
+
+// Names compared as the user sees them: without regard to case, beyond
+// ASCII too. The C.UTF-8 locale carries the Unicode simple case mappings
+// whatever the user's locale says.
+char32_t FoldCodePoint(char32_t c) {
+  if (c < 0x80) return core::FoldAscii(static_cast<unsigned char>(c));
+  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  if (unicode == locale_t{}) return c;
+  return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode));
+}
+
+std::u32string FoldedCodePoints(std::string_view utf8) {
+  const std::u16string units = core::Utf8ToUtf16(utf8);
+  std::u32string folded;
+  folded.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    folded.push_back(FoldCodePoint(c));
+  }
+  return folded;
+}
+
+bool SameNameText(std::string_view a, std::string_view b) {
+  if (options::IsAscii(a) && options::IsAscii(b)) return core::SameText(a, b);
+  return FoldedCodePoints(a) == FoldedCodePoints(b);
+}
+
+int64_t ReadInteger(const options::TIniFile& ini, const std::string& section, std::string_view key,
+                    int64_t defaultValue) {
+  const std::string* text = ini.FindValue(section, key);
+  int64_t value = 0;
+  if (!text || !core::TryStrToInt64(core::Trim(*text), value)) return defaultValue;
+  return value;
+}
+
+// The string lists of a statistics record follow its file records, which
+// the project file holds in full.
+void NamesFromRecords(TStatistics& statistics) {
+  statistics.OutputFileNames.Clear();
+  for (int i = 0; i < statistics.OutputFileNames2.Count(); ++i)
+    if (const auto* record =
+            dynamic_cast<const engine::TOutputFileInfo*>(statistics.OutputFileNames2[i]))
+      statistics.OutputFileNames.Add(
+          record->Filename,
+          engine::EncodeFileSlot(record->Filesize, record->FileType == engine::oftHTML));
+  statistics.SavedImages.Clear();
+  for (int i = 0; i < statistics.SavedImages2.Count(); ++i)
+    if (const auto* record =
+            dynamic_cast<const engine::TOutputFileInfo*>(statistics.SavedImages2[i]))
+      statistics.SavedImages.Add(record->Filename, engine::EncodeFileSlot(record->Filesize, false));
+  for (int i = 0; i < statistics.SubItems.Count(); ++i)
+    if (auto* sub = dynamic_cast<TStatistics*>(statistics.SubItems[i])) NamesFromRecords(*sub);
+}
+
+void ChangeCurrentFolder(const std::string& folder) {
+  if (::chdir(folder.empty() ? "/" : folder.c_str()) != 0) throw platform::SystemError(errno);
+}
+
+// Where the bytes of `path` really go: a project reached through a symbolic
+// link keeps the link.
+std::string ResolvedTarget(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string resolved(real);
+  std::free(real);
+  return resolved;
+}
+
+// Writes the file through a temporary file beside it that replaces it only
+// when complete, so that a full disk never costs the previous project.
+// Throws platform::SystemError when no file can be created there; returns
+// the system's message when writing failed (the old file is untouched).
+std::optional<std::string> WriteFileReplacing(const std::string& fileName,
+                                              const std::string& bytes) {
+  const std::string target = ResolvedTarget(fileName);
+  const std::string folder = platform::ExtractFileDir(target);
+  const std::string prefix = platform::IncludeTrailingPathDelimiter(folder.empty() ? "." : folder) +
+                             "." + platform::ExtractFileName(target) + ".";
+  static std::mutex randomMutex;
+  static std::mt19937_64 random{std::random_device{}()};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    {
+      std::lock_guard lock(randomMutex);
+      temp = prefix + std::to_string(random() % 1000000000) + ".tmp";
+    }
+    // 0666 less the umask, as a file created in place would get.
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt == 100)) throw platform::SystemError(errno);
+  }
+
+  std::string error;
+  bool ok = platform::WriteStream(fd, bytes.data(), bytes.size(), &error);
+  struct stat old;
+  // An existing project keeps its permissions.
+  if (ok && ::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    error = platform::SystemErrorMessage(errno);
+    ok = false;
+  }
+  if (ok && ::fsync(fd) != 0) {
+    error = platform::SystemErrorMessage(errno);
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    error = platform::SystemErrorMessage(errno);
+    ok = false;
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    error = platform::SystemErrorMessage(errno);
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return error;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TBatchConvOpt::TBatchConvOpt(const core::ClassInfo& optionsClass) : optionsClass_(optionsClass) {
+  if (!optionsClass.InheritsFrom(TProgramOptions::StaticClassInfo()) || !optionsClass.CanCreate())
+    throw std::invalid_argument("Options class " + optionsClass.Name() +
+                                " is not a creatable TProgramOptions");
+  static std::once_flag registered;
+  std::call_once(registered, RegisterProjectClasses);
+  defaults_ = MakeOptionsHolder(CreateOptions());
+}
+
+TBatchConvOpt::~TBatchConvOpt() = default;
+
+std::unique_ptr<TProgramOptions> TBatchConvOpt::CreateOptions() const {
+  std::unique_ptr<core::TPersistent> created = optionsClass_.Create();
+  auto* options = dynamic_cast<TProgramOptions*>(created.get());
+  if (!options)
+    throw std::invalid_argument("Options class " + optionsClass_.Name() + " gave no options");
+  created.release();
+  return std::unique_ptr<TProgramOptions>(options);
+}
+
+std::unique_ptr<TAggrConvOpt> TBatchConvOpt::CreateItem(const std::string& inputFileName,
+                                                        bool isFolder) const {
+  auto item = std::make_unique<TAggrConvOpt>();
+  item->RI.InputFileName = inputFileName;
+  item->RI.IsFolder = isFolder;
+  item->SetOptionsHolder(defaults_);
+  return item;
+}
+
+void TBatchConvOpt::ResetDefaultOptions() {
+  // The holder stays, so that items sharing it see the new object.
+  std::unique_ptr<TProgramOptions> fresh = CreateOptions();
+  delete defaults_->GetOptions();
+  defaults_->SetOptions(fresh.release());
+}
+
+void TBatchConvOpt::Clear() {
+  items_.Clear();
+  ResetDefaultOptions();
+  if (OnFileNameChanged) OnFileNameChanged(*this, fileName_, std::string());
+  fileName_.clear();
+}
+
+int TBatchConvOpt::CheckedCount() const {
+  int count = 0;
+  for (int i = 0; i < Count(); ++i)
+    if (const TAggrConvOpt* item = Item(i); item && item->Checked()) ++count;
+  return count;
+}
+
+bool TBatchConvOpt::ConfirmAdd(const std::string& inputFileName, TBatchAnswer& answer,
+                               bool moreItemsFollow) {
+  bool duplicate = false;
+  for (int i = 0; i < Count() && !duplicate; ++i)
+    if (const TAggrConvOpt* item = Item(i))
+      duplicate = SameNameText(item->RI.InputFileName, inputFileName);
+  if (!duplicate) return true;
+  if (answer == TBatchAnswer::baNoToAll) return false;
+  if (answer == TBatchAnswer::baYesToAll) return true;
+
+  TBatchButtons buttons =
+      BatchButtons({TBatchButton::bbYes, TBatchButton::bbNo, TBatchButton::bbCancel});
+  if (moreItemsFollow) buttons |= BatchButtons({TBatchButton::bbYesToAll, TBatchButton::bbNoToAll});
+  answer = questions_ ? questions_->AskBatchQuestion(
+                            core::FormatMessage(core::msg::sAddDuplicatePrompt, {inputFileName}),
+                            buttons, TBatchButton::bbNo)
+                      : TBatchAnswer::baNo;
+  return answer == TBatchAnswer::baYes || answer == TBatchAnswer::baYesToAll;
+}
+
+void TBatchConvOpt::ItemsToRelativePaths(const std::string& folder) {
+  for (int i = 0; i < Count(); ++i) {
+    TAggrConvOpt* item = Item(i);
+    TProgramOptions* options = item ? item->Opt() : nullptr;
+    if (!options || !options->UseRelativePaths) continue;
+    item->RI.ToRelativePaths(folder);
+    if (TStatistics* statistics = item->Statistics()) statistics->ToRelativePaths(folder);
+    // A shared object meets this more than once; a path already relative
+    // stays as it is.
+    options->BaseBackupFolder = platform::ExtractRelativePath(folder, options->BaseBackupFolder);
+    options->BackupFile = platform::ExtractRelativePath(folder, options->BackupFile);
+  }
+}
+
+void TBatchConvOpt::ItemsToAbsolutePaths() {
+  for (int i = 0; i < Count(); ++i) {
+    TAggrConvOpt* item = Item(i);
+    TProgramOptions* options = item ? item->Opt() : nullptr;
+    if (!options || !options->UseRelativePaths) continue;
+    item->RI.ToAbsolutePaths();
+    if (TStatistics* statistics = item->Statistics()) statistics->ToAbsolutePaths();
+    options->BaseBackupFolder = platform::ExpandFileName(options->BaseBackupFolder);
+    options->BackupFile = platform::ExpandFileName(options->BackupFile);
+  }
+}
+
+std::string TBatchConvOpt::BuildFileText(const std::string& root) {
+  options::TIniSerializer serializer;
+  std::string text;
+  text.reserve(fileSizeHint_ + fileSizeHint_ / 8);
+  const std::string itemsSection = root + ".Items.";
+
+  // The tree as the serializer sees it first; the sections that follow
+  // repeat the items' ones and win, since a reader takes the last.
+  serializer.WriteObject(*this, text, true, false, nullptr, root);
+  serializer.WriteObject(*DefaultOptions(), text, true, false, nullptr, root + ".Opt");
+
+  // Where each options object went: -1 the defaults, otherwise the index of
+  // the item under which it was written.
+  std::unordered_map<const TProgramOptions*, int> written{{DefaultOptions(), -1}};
+  for (int i = 0; i < Count(); ++i) {
+    TAggrConvOpt* item = Item(i);
+    if (!item) continue;
+    const std::string section = itemsSection + std::to_string(i);
+    const size_t before = text.size();
+    serializer.WriteObject(*item, text, false, false, ItemFilter, section);
+    if (text.size() == before) {
+      options::AppendUtf8AsUtf16(text, "[" + section + "]");
+      options::AppendCrLf(text);
+    }
+    if (TProgramOptions* options = item->Opt()) {
+      const auto [place, first] = written.emplace(options, i);
+      if (first) {
+        serializer.WriteObject(*options, text, true, false, nullptr, section + ".Opt");
+      } else {
+        options::AppendUtf8AsUtf16(text, "Opt=" + std::to_string(place->second));
+        options::AppendCrLf(text);
+      }
+    }
+    if (TStatistics* statistics = item->Statistics())
+      serializer.WriteObject(*statistics, text, true, false, StatisticsFilter,
+                             section + ".Statistics");
+    serializer.WriteObject(item->RI, text, true, false, nullptr, section + ".RI");
+  }
+  return text;
+}
+
+bool TBatchConvOpt::SaveToFile(const std::string& fileName, const std::string& rootSection,
+                               bool asProject) {
+  const std::string path = platform::ExpandFileName(fileName);
+  if (asProject) {
+    const std::string folder = platform::ExtractFileDir(path);
+    ChangeCurrentFolder(folder);
+    ItemsToRelativePaths(folder);
+  }
+  std::optional<std::string> error;
+  try {
+    const std::string text = BuildFileText(rootSection);
+    fileSizeHint_ = text.size();
+    error = WriteFileReplacing(path, text);
+  } catch (...) {
+    if (asProject) ItemsToAbsolutePaths();
+    throw;
+  }
+  if (error && messageBoxes_)
+    messageBoxes_->ShowError(
+        core::FormatMessage(core::msg::sErrorSavingBatchOptions, {path, *error, std::string()}));
+  if (asProject) ItemsToAbsolutePaths();
+  if (error) return false;
+  if (asProject) {
+    if (OnSaved) OnSaved(*this, fileName_, path);
+    fileName_ = path;
+  }
+  return true;
+}
+
+void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string& rootSection) {
+  items_.Clear();
+  ResetDefaultOptions();
+  const std::string path = platform::ExpandFileName(fileName);
+  const options::TIniFile ini = [&] {
+    const std::string bytes = options::ReadFileBytes(path);
+    fileSizeHint_ = bytes.size();
+    return options::TIniFile::FromLines(options::DecodeTextLines(bytes));
+  }();
+
+  try {
+    options::TIniSerializer serializer;
+    serializer.ReadObject(*this, ini, nullptr, rootSection);
+    // The file may say otherwise, but the project always owns its items.
+    items_.SetOwnsObjects(true);
+    serializer.ReadObject(*DefaultOptions(), ini, nullptr, rootSection + ".Opt");
+
+    const std::string itemsSection = rootSection + ".Items.";
+    for (int i = 0; i < Count(); ++i) {
+      auto fresh = std::make_unique<TAggrConvOpt>();
+      TAggrConvOpt* item = fresh.get();
+      items_.Put(i, fresh.release());
+      const std::string section = itemsSection + std::to_string(i);
+      serializer.ReadObject(*item, ini, nullptr, section);
+      if (ini.SectionExists(section + ".Statistics")) {
+        auto statistics = std::make_unique<TStatistics>();
+        serializer.ReadObject(*statistics, ini, nullptr, section + ".Statistics");
+        NamesFromRecords(*statistics);
+        item->SetStatistics(std::move(statistics));
+      }
+      const int64_t shared = ReadInteger(ini, section, "Opt", -2);
+      if (shared == -2) {
+        item->SetOptionsHolder(MakeOptionsHolder(CreateOptions()));
+        serializer.ReadObject(*item->Opt(), ini, nullptr, section + ".Opt");
+      } else if (shared == -1) {
+        item->SetOptionsHolder(defaults_);
+      } else if (shared >= 0 && shared < i) {
+        item->SetOptionsHolder(Item(static_cast<int>(shared))->OptionsHolder());
+      } else {
+        throw EProjectFormatError("Item " + std::to_string(i) + " of \"" + path +
+                                  "\" refers to the options of item " + std::to_string(shared) +
+                                  ", which does not precede it");
+      }
+    }
+
+    ChangeCurrentFolder(platform::ExtractFileDir(path));
+    ItemsToAbsolutePaths();
+  } catch (...) {
+    items_.Clear();
+    ResetDefaultOptions();
+    throw;
+  }
+
+  if (OnFileNameChanged) OnFileNameChanged(*this, fileName_, path);
+  fileName_ = path;
+}
+
+}  // namespace pellucid::batch

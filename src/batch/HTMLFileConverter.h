@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+#include "batch/Watchdog.h"
+#include "engine/Pellucid.h"
+
+namespace pellucid::batch {
+
+// The converter that cleans documents: one cleaning engine, the watchdog's
+// measurement around each document, the user's command afterwards.
+class THTMLFileConverter : public TAbstractFileConverter {
+  PELLUCID_PERSISTENT
+
+ public:
+  explicit THTMLFileConverter(platform::IClock& clock = platform::SystemClock());
+  ~THTMLFileConverter() override;
+
+  void TerminateConversion() override;
+  bool Open() override;
+  int ConvertFile(engine::TResultInfo& result, engine::TProgramOptions& options,
+                  engine::TStatistics& statistics) override;
+  void Close() override;
+
+  engine::TPellucid& Engine() { return *engine_; }
+
+ private:
+  void RunCommand(const std::string& resultFile, const engine::TOpt& opt,
+                  engine::TStatistics& statistics);
+
+  // Shared with a conversion thread that may outlive a forced termination.
+  std::shared_ptr<engine::TPellucid> engine_;
+};
+
+}  // namespace pellucid::batch
