@@ -81,8 +81,8 @@ std::string FormatOne(const FormatArg& arg, char type, int precision) {
       else
         return "?";
       const int prec = precision >= 0 ? precision : (type == 'g' ? 15 : 2);
-      const char spec = type == 'n' ? 'f' : type;
-      const char fmt[] = {'%', '.', '*', spec, 0};
+      const char conversion = type == 'n' ? 'f' : type;
+      const char fmt[] = {'%', '.', '*', conversion, 0};
       std::snprintf(buf, sizeof buf, fmt, prec, d);
       return buf;
     }
