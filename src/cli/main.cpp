@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/CleanCommand.h"
+#include "cli/RunCommand.h"
 #include "engine/Options.h"
 
 int main(int argc, char** argv) {
@@ -43,11 +44,20 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false);
   clean->get_option("--output")->excludes(clean->get_option("--in-place"));
 
+  std::string projectFile;
+  std::vector<int> selected;
+  CLI::App* run = app.add_subcommand("run", "Run a saved project (.pelcd) and save its statistics back");
+  run->add_option("project", projectFile, "Project file")->required();
+  run->add_option("--selected", selected, "Run only the items at these positions (1-based)")
+      ->delimiter(',');
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   }
+
+  if (*run) return pellucid::cli::RunProject(projectFile, selected, std::cerr);
 
   for (const std::string& s : settings) {
     const size_t eq = s.find('=');

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "batch/BatchConvOpt.h"
+#include "engine/Statistics.h"
+#include "options/Settings.h"
 #include "platform/FileSystem.h"
 #include "support/TestFiles.h"
 
@@ -142,6 +145,36 @@ TEST_F(CleanCommandTest, TemplatesOfTheOptionsFile) {
   r = Cli({"clean", "--options", Path("missing.ini"), "-"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+}
+
+TEST_F(CleanCommandTest, RunsASavedProjectAndKeepsItsStatistics) {
+  options::RegisterPersistentClasses();
+  batch::RegisterProjectClasses();
+  Write(Path("p/a.htm"), kDoc);
+  Write(Path("p/b.htm"), kDoc);
+  const std::string projectFile = Path("p/site.pelcd");
+  {
+    batch::TBatchConvOpt project;
+    project.AddItem(project.CreateItem(Path("p/a.htm"), false));
+    project.AddItem(project.CreateItem(Path("p/b.htm"), false));
+    ASSERT_TRUE(project.SaveToFile(projectFile));
+  }
+  CliRun r = Cli({"run", projectFile, "--selected", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(Path("p/a.html")));
+  EXPECT_EQ(Read(Path("p/b.html")), kClean);
+  batch::TBatchConvOpt loaded;
+  loaded.LoadFromFile(projectFile);
+  ASSERT_EQ(loaded.Count(), 2);
+  ASSERT_NE(loaded.Item(1)->Statistics(), nullptr);
+  EXPECT_EQ(loaded.Item(1)->Statistics()->InputFileSize, static_cast<int32_t>(kDoc.size()));
+
+  r = Cli({"run", Path("p/none.pelcd")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+  r = Cli({"run", projectFile, "--selected", "9"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("has no item 9"), std::string::npos) << r.err;
 }
 
 TEST_F(CleanCommandTest, BadInputIsReportedAndLosesNothing) {

@@ -1,0 +1,57 @@
+#include "cli/RunCommand.h"
+
+#include <ostream>
+
+#include "batch/BatchConvOpt.h"
+#include "batch/BatchRun.h"
+#include "batch/HTMLFileConverter.h"
+#include "engine/Statistics.h"
+#include "options/Settings.h"
+#include "platform/FileSystem.h"
+
+namespace pellucid::cli {
+
+int RunProject(const std::string& projectFile, const std::vector<int>& selected,
+               std::ostream& err) {
+  options::RegisterPersistentClasses();
+  batch::RegisterProjectClasses();
+  if (!platform::FileExists(projectFile)) {
+    err << "pellucid-cli: project file \"" << projectFile << "\" does not exist\n";
+    return 2;
+  }
+  batch::TBatchConvOpt project;
+  try {
+    project.LoadFromFile(projectFile);
+  } catch (const std::exception& e) {
+    err << "pellucid-cli: cannot read project \"" << projectFile << "\": " << e.what() << '\n';
+    return 2;
+  }
+  for (int position : selected) {
+    if (position < 1 || position > project.Count()) {
+      err << "pellucid-cli: the project has no item " << position << '\n';
+      return 2;
+    }
+    project.Item(position - 1)->Tag |= 1;
+  }
+  batch::THTMLFileConverter converter;
+  batch::TBatchRun run(project, converter);
+  run.Execute(selected.empty() ? batch::TRunKind::rkAllChecked : batch::TRunKind::rkSelected);
+
+  int exitStatus = 0;
+  for (int i = 0; i < project.Count(); ++i) {
+    const batch::TAggrConvOpt& item = *project.Item(i);
+    const engine::TStatistics* stats = item.Statistics();
+    if (!stats || item.State < batch::isConverted) continue;
+    err << item.RI.InputFileName << ": " << stats->TotalInputSize() << " -> "
+        << stats->TotalOutputSize() << " bytes (" << stats->Ratio() << "%), "
+        << engine::StatusText(stats->ErrorCode) << '\n';
+    if (stats->ErrorCode != 0) exitStatus = 1;
+  }
+  if (!project.SaveToFile(projectFile)) {
+    err << "pellucid-cli: cannot save the statistics into \"" << projectFile << "\"\n";
+    exitStatus = 1;
+  }
+  return exitStatus;
+}
+
+}  // namespace pellucid::cli

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace pellucid::cli {
+
+// Runs a saved project: all checked items, or the items at the given
+// 1-based positions. Prints one line per item and saves the statistics back
+// into the project. Returns the exit status: 0 when every item succeeded.
+int RunProject(const std::string& projectFile, const std::vector<int>& selected,
+               std::ostream& err);
+
+}  // namespace pellucid::cli
