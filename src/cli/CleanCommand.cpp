@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "batch/BatchConvOpt.h"
+#include "batch/BatchRun.h"
+#include "batch/HTMLFileConverter.h"
 #include "core/Messages.h"
 #include "core/PropertyText.h"
 #include "core/StringUtils.h"
@@ -54,8 +57,9 @@ void PrintReports(const TStatistics& stats, std::ostream& err) {
 void PrintSummary(const std::string& name, const TStatistics& stats, int passes,
                   std::ostream& err) {
   err << name << ": " << stats.TotalInputSize() << " -> " << stats.TotalOutputSize()
-      << " bytes (" << stats.Ratio() << "%), " << passes << (passes == 1 ? " pass, " : " passes, ")
-      << engine::StatusText(stats.ErrorCode) << '\n';
+      << " bytes (" << stats.Ratio() << "%), ";
+  if (passes >= 0) err << passes << (passes == 1 ? " pass, " : " passes, ");
+  err << engine::StatusText(stats.ErrorCode) << '\n';
 }
 
 // Standard input to standard output: nothing but the cleaned bytes goes to
@@ -104,6 +108,45 @@ std::string BackupNameFor(const std::string& input, const TOpt& opt) {
   std::string folder = opt.BackupFolder;
   if (folder[0] != '/') folder = platform::ExtractFileDir(platform::ExpandFileName(input)) + "/" + folder;
   return platform::IncludeTrailingPathDelimiter(folder) + platform::ExtractFileName(input);
+}
+
+// A folder is cleaned as a folder item of a project: its masks select the
+// documents, and each document gets a line of its own.
+int CleanFolder(const CleanRequest& request, const TOpt& opt, const std::string& folder,
+                std::ostream& err) {
+  options::RegisterPersistentClasses();
+  batch::RegisterProjectClasses();
+  batch::TBatchConvOpt project;
+  auto item = project.CreateItem(platform::ExcludeTrailingPathDelimiter(folder), true);
+  auto& itemOpt = static_cast<TOpt&>(*item->Opt());
+  itemOpt.Assign(opt);
+  if (!request.mask.empty()) itemOpt.FileMask = request.mask;
+  if (!request.exclude.empty()) itemOpt.ExcludeFiles = request.exclude;
+  if (request.recursive) itemOpt.ProcessSubFolders = true;
+  if (request.preserveDirs) itemOpt.PreserveDirStructure = true;
+  if (!request.extension.empty()) itemOpt.OutputExtension = request.extension;
+  const std::string out = !request.outputDir.empty() ? request.outputDir : request.output;
+  if (!out.empty()) item->RI.SetResultFileName(platform::ExcludeTrailingPathDelimiter(out));
+  batch::TAggrConvOpt& added = *project.Item(project.AddItem(std::move(item)));
+  batch::THTMLFileConverter converter;
+  batch::TBatchRun run(project, converter);
+  run.Execute(batch::TRunKind::rkAllChecked);
+  const TStatistics* stats = added.Statistics();
+  if (!stats) return 1;
+  PrintReports(*stats, err);
+  for (int i = 0; i < stats->SubItems.Count(); ++i) {
+    const auto* doc = stats->SubItems.At<TStatistics>(i);
+    PrintReports(*doc, err);
+    PrintSummary(doc->InputFileName, *doc, -1, err);
+  }
+  err << folder << ": " << stats->SubItems.Count() << " of " << stats->TotalFilesInDirectory
+      << " documents, " << stats->TotalInputSize() << " -> " << stats->TotalOutputSize()
+      << " bytes (" << stats->Ratio() << "%), " << engine::StatusText(stats->ErrorCode) << '\n';
+  if (!request.saveProject.empty() && !project.SaveToFile(request.saveProject)) {
+    err << "pellucid-cli: cannot save the project \"" << request.saveProject << "\"\n";
+    return 1;
+  }
+  return stats->ErrorCode == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -199,8 +242,8 @@ int RunClean(const CleanRequest& request, const TOpt& opt, std::ostream& err) {
       result = request.output;
 
     if (platform::DirectoryExists(input)) {
-      stats.ErrorCode = 1;
-      stats.AddReport("\"" + input + "\" is a folder, not a file", 4);
+      if (CleanFolder(request, opt, input, err) != 0) exitStatus = 1;
+      continue;
     } else {
       engine.SetStatistics(&stats);
       engine.BuildTagTable();

@@ -18,6 +18,15 @@ struct CleanRequest {
   std::vector<std::pair<std::string, std::string>> settings;  // NAME=VALUE, in order
   std::string optionsFile;   // options.ini to read; empty: the settings folder's, when present
   std::string saveTemplate;  // store the resulting options as a template of this name
+  // Folders: include and exclude masks (empty: the options'), sub-folders,
+  // keeping the folder structure, where results go and their extension.
+  std::string mask;
+  std::string exclude;
+  bool recursive = false;
+  bool preserveDirs = false;
+  std::string outputDir;
+  std::string extension;
+  std::string saveProject;  // store the folder's project here
 };
 
 // Builds the options of a run: the current options of the options file, the

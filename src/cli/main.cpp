@@ -37,6 +37,17 @@ int main(int argc, char** argv) {
                     "\"FULL CLEANING\")");
   clean->add_option("--save-template", request.saveTemplate,
                     "Store the resulting options as a template of this name in the options file");
+  clean->add_option("--mask", request.mask,
+                    "Folders: the files to clean, masks separated by ; (default *.html;*.htm;...)");
+  clean->add_option("--exclude", request.exclude, "Folders: masks of files to leave out");
+  clean->add_flag("-r,--recursive", request.recursive, "Folders: include sub-folders");
+  clean->add_flag("--preserve-dirs", request.preserveDirs,
+                  "Folders: keep the sub-folder structure under the output folder");
+  clean->add_option("--output-dir", request.outputDir, "Folders: where the results go");
+  clean->add_option("--ext", request.extension,
+                    "Folders: extension of the results (default html; <as input> keeps it)");
+  clean->add_option("--save-project", request.saveProject,
+                    "Folders: save the run as a project file with its statistics");
   clean->add_option("-s,--set", settings,
                     "Set a cleaning option by its name: NAME=VALUE, e.g. DeleteOuterHTML=TABLE, "
                     "MaxIterCount=1, GlobalUserOptions=uoDeleteHTMLComments,uoPreProcessStrings")

@@ -177,6 +177,28 @@ TEST_F(CleanCommandTest, RunsASavedProjectAndKeepsItsStatistics) {
   EXPECT_NE(r.err.find("has no item 9"), std::string::npos) << r.err;
 }
 
+TEST_F(CleanCommandTest, CleansFolders) {
+  Write(Path("site/a.htm"), kDoc);
+  Write(Path("site/sub/b.html"), kDoc);
+  Write(Path("site/sub/c.txt"), "text");
+  CliRun r = Cli({"clean", "-r", "--preserve-dirs", "--output-dir", Path("out"), "--save-project",
+                  Path("site.pelcd"), Path("site")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(Path("out/a.html")), kClean);
+  EXPECT_EQ(Read(Path("out/sub/b.html")), kClean);
+  EXPECT_FALSE(fs::exists(Path("out/sub/c.html")));
+  EXPECT_NE(r.err.find("2 of 2 documents"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(Path("site.pelcd")));
+
+  r = Cli({"clean", "--mask", "*.txt", "--ext", "<as input>", "--output-dir", Path("txt"),
+           Path("site"), "-r"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(Path("txt/c.txt")), "text");
+  r = Cli({"clean", "--mask", "[x", Path("site")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("invalid mask"), std::string::npos) << r.err;
+}
+
 TEST_F(CleanCommandTest, BadInputIsReportedAndLosesNothing) {
   Write(Path("file"), "x");
   Write(Path("wide.html"), std::string("\xFF\xFE<\0p\0>\0", 8));
@@ -189,7 +211,6 @@ TEST_F(CleanCommandTest, BadInputIsReportedAndLosesNothing) {
   };
   const std::vector<Case> cases = {
       {"missing file", {"clean", Path("none.htm")}, 1, "does not exist"},
-      {"folder given as a file", {"clean", Path("folder")}, 1, "is a folder, not a file"},
       {"output folder cannot be created",
        {"clean", "-o", Path("file/sub/"), Path("wide.html")}, 1,
        "Error while creating output dir"},
