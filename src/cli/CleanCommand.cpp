@@ -8,6 +8,7 @@
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
 #include "batch/HTMLFileConverter.h"
+#include "cli/Interrupts.h"
 #include "core/Messages.h"
 #include "core/PropertyText.h"
 #include "core/StringUtils.h"
@@ -129,6 +130,12 @@ int CleanFolder(const CleanRequest& request, const TOpt& opt, const std::string&
   if (!out.empty()) item->RI.SetResultFileName(platform::ExcludeTrailingPathDelimiter(out));
   batch::TAggrConvOpt& added = *project.Item(project.AddItem(std::move(item)));
   batch::THTMLFileConverter converter;
+  auto signals = std::make_shared<batch::TBatchSignals>();
+  converter.SetBatchSignals(signals);
+  TInterruptWatcher interrupts([signals] {
+    signals->Cancel()->Set();
+    signals->Run()->Set();
+  });
   batch::TBatchRun run(project, converter);
   run.Execute(batch::TRunKind::rkAllChecked);
   const TStatistics* stats = added.Statistics();

@@ -5,6 +5,7 @@
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
 #include "batch/HTMLFileConverter.h"
+#include "cli/Interrupts.h"
 #include "engine/Statistics.h"
 #include "options/Settings.h"
 #include "platform/FileSystem.h"
@@ -34,6 +35,12 @@ int RunProject(const std::string& projectFile, const std::vector<int>& selected,
     project.Item(position - 1)->Tag |= 1;
   }
   batch::THTMLFileConverter converter;
+  auto signals = std::make_shared<batch::TBatchSignals>();
+  converter.SetBatchSignals(signals);
+  TInterruptWatcher interrupts([signals] {
+    signals->Cancel()->Set();
+    signals->Run()->Set();
+  });
   batch::TBatchRun run(project, converter);
   run.Execute(selected.empty() ? batch::TRunKind::rkAllChecked : batch::TRunKind::rkSelected);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +198,38 @@ TEST_F(CleanCommandTest, CleansFolders) {
   r = Cli({"clean", "--mask", "[x", Path("site")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("invalid mask"), std::string::npos) << r.err;
+}
+
+// Ctrl+C asks the run to stop after the current document, as the Abort
+// button does; the documents cleaned so far keep their results.
+TEST_F(CleanCommandTest, InterruptStopsAFolderRun) {
+  const int count = 40000;
+  for (int i = 0; i < count; ++i)
+    Write(Path("many/d" + std::to_string(i) + ".htm"), "<p>doc  <b></b> text</p>");
+  std::vector<std::string> args = {PELLUCID_CLI, "clean", "--output-dir", Path("out"),
+                                   Path("many")};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, Path(".stderr").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, PELLUCID_CLI, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  for (int i = 0; i < 3000 && !fs::exists(Path("out")); ++i) usleep(1000);
+  kill(pid, SIGINT);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 1);
+  const std::string err = Read(Path(".stderr"));
+  EXPECT_NE(err.find("stopping after the current document"), std::string::npos) << err;
+  EXPECT_NE(err.find("User cancelled"), std::string::npos);
+  size_t results = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(Path("out"))) ++results;
+  EXPECT_LT(results, static_cast<size_t>(count));
 }
 
 TEST_F(CleanCommandTest, BadInputIsReportedAndLosesNothing) {
