@@ -7,6 +7,7 @@
 
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
+#include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
 #include "cli/Interrupts.h"
 #include "core/Messages.h"
@@ -136,7 +137,10 @@ int CleanFolder(const CleanRequest& request, const TOpt& opt, const std::string&
     signals->Cancel()->Set();
     signals->Run()->Set();
   });
-  batch::TBatchRun run(project, converter);
+  batch::TConversionLogger log;
+  if (!request.logFile.empty()) log.SetLogFileName(request.logFile);
+  converter.SetConversionLog(&log);
+  batch::TBatchRun run(project, converter, &log);
   run.Execute(batch::TRunKind::rkAllChecked);
   const TStatistics* stats = added.Statistics();
   if (!stats) return 1;

@@ -27,6 +27,7 @@ struct CleanRequest {
   std::string outputDir;
   std::string extension;
   std::string saveProject;  // store the folder's project here
+  std::string logFile;      // conversion log of folder runs
 };
 
 // Builds the options of a run: the current options of the options file, the

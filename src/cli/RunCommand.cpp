@@ -4,6 +4,7 @@
 
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
+#include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
 #include "cli/Interrupts.h"
 #include "engine/Statistics.h"
@@ -13,7 +14,7 @@
 namespace pellucid::cli {
 
 int RunProject(const std::string& projectFile, const std::vector<int>& selected,
-               std::ostream& err) {
+               const std::string& logFile, std::ostream& err) {
   options::RegisterPersistentClasses();
   batch::RegisterProjectClasses();
   if (!platform::FileExists(projectFile)) {
@@ -41,7 +42,10 @@ int RunProject(const std::string& projectFile, const std::vector<int>& selected,
     signals->Cancel()->Set();
     signals->Run()->Set();
   });
-  batch::TBatchRun run(project, converter);
+  batch::TConversionLogger log;
+  if (!logFile.empty()) log.SetLogFileName(logFile);
+  converter.SetConversionLog(&log);
+  batch::TBatchRun run(project, converter, &log);
   run.Execute(selected.empty() ? batch::TRunKind::rkAllChecked : batch::TRunKind::rkSelected);
 
   int exitStatus = 0;

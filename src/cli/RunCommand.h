@@ -9,7 +9,8 @@ namespace pellucid::cli {
 // Runs a saved project: all checked items, or the items at the given
 // 1-based positions. Prints one line per item and saves the statistics back
 // into the project. Returns the exit status: 0 when every item succeeded.
+// With `logFile`, the conversion log is written there too.
 int RunProject(const std::string& projectFile, const std::vector<int>& selected,
-               std::ostream& err);
+               const std::string& logFile, std::ostream& err);
 
 }  // namespace pellucid::cli

@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
                     "Folders: extension of the results (default html; <as input> keeps it)");
   clean->add_option("--save-project", request.saveProject,
                     "Folders: save the run as a project file with its statistics");
+  clean->add_option("--log", request.logFile, "Folders: write the conversion log to this file");
   clean->add_option("-s,--set", settings,
                     "Set a cleaning option by its name: NAME=VALUE, e.g. DeleteOuterHTML=TABLE, "
                     "MaxIterCount=1, GlobalUserOptions=uoDeleteHTMLComments,uoPreProcessStrings")
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
   run->add_option("project", projectFile, "Project file")->required();
   run->add_option("--selected", selected, "Run only the items at these positions (1-based)")
       ->delimiter(',');
+  std::string runLog;
+  run->add_option("--log", runLog, "Write the conversion log to this file");
 
   try {
     app.parse(argc, argv);
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
     return app.exit(e);
   }
 
-  if (*run) return pellucid::cli::RunProject(projectFile, selected, std::cerr);
+  if (*run) return pellucid::cli::RunProject(projectFile, selected, runLog, std::cerr);
 
   for (const std::string& s : settings) {
     const size_t eq = s.find('=');

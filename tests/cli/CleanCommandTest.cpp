@@ -160,8 +160,11 @@ TEST_F(CleanCommandTest, RunsASavedProjectAndKeepsItsStatistics) {
     project.AddItem(project.CreateItem(Path("p/b.htm"), false));
     ASSERT_TRUE(project.SaveToFile(projectFile));
   }
-  CliRun r = Cli({"run", projectFile, "--selected", "2"});
+  CliRun r = Cli({"run", projectFile, "--selected", "2", "--log", Path("run.log")});
   EXPECT_EQ(r.status, 0) << r.err;
+  const std::string log = Read(Path("run.log"));
+  EXPECT_NE(log.find(Path("p/b.htm")), std::string::npos) << log;
+  EXPECT_EQ(log.find(Path("p/a.htm")), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(Path("p/a.html")));
   EXPECT_EQ(Read(Path("p/b.html")), kClean);
   batch::TBatchConvOpt loaded;
