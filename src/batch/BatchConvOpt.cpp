@@ -7,7 +7,6 @@
 #include <wctype.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -137,6 +136,14 @@ std::string ResolvedTarget(const std::string& path) {
 std::optional<std::string> WriteFileReplacing(const std::string& fileName,
                                               const std::string& bytes) {
   const std::string target = ResolvedTarget(fileName);
+  // What would keep the file from being created in place keeps it from
+  // being replaced.
+  struct stat existing;
+  const bool replacing = ::stat(target.c_str(), &existing) == 0;
+  if (replacing) {
+    if (S_ISDIR(existing.st_mode)) throw platform::SystemError(EISDIR);
+    if (::access(target.c_str(), W_OK) != 0) throw platform::SystemError(errno);
+  }
   const std::string folder = platform::ExtractFileDir(target);
   const std::string prefix = platform::IncludeTrailingPathDelimiter(folder.empty() ? "." : folder) +
                              "." + platform::ExtractFileName(target) + ".";
@@ -156,9 +163,8 @@ std::optional<std::string> WriteFileReplacing(const std::string& fileName,
 
   std::string error;
   bool ok = platform::WriteStream(fd, bytes.data(), bytes.size(), &error);
-  struct stat old;
   // An existing project keeps its permissions.
-  if (ok && ::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
+  if (ok && replacing && ::fchmod(fd, existing.st_mode & 07777) != 0) {
     error = platform::SystemErrorMessage(errno);
     ok = false;
   }

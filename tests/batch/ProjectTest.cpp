@@ -109,9 +109,9 @@ TEST_F(ProjectTest, OneItemWithTheDefaultOptionsIsWrittenAsTheGoldenFile) {
   const std::string expected = test::ReadFile(golden);
   const std::string actual = test::ReadFile(saved);
   ASSERT_FALSE(expected.empty()) << golden;
-  EXPECT_EQ(actual, expected) << "actual:\n"
-                              << Readable(actual) << "\nexpected:\n"
-                              << Readable(expected);
+  // The text for a readable difference, the bytes for everything else.
+  EXPECT_EQ(Readable(actual), Readable(expected));
+  EXPECT_TRUE(actual == expected) << "the bytes differ";
 
   // The reader takes the later of the two item sections and so its "-1".
   TBatchConvOpt loaded;
@@ -583,9 +583,15 @@ TEST_F(ProjectTest, FailedSaveKeepsThePreviousFile) {
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root_)) ++files;
   EXPECT_EQ(files, 1) << "no temporary file is left behind";
+  const auto privateMode = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(file, privateMode);
+  ASSERT_TRUE(project.SaveToFile(file, kProjectRootSection, false));
+  EXPECT_EQ(fs::status(file).permissions(), privateMode) << "a replaced file keeps its mode";
 
-  // A folder that does not exist is the caller's error to report.
+  // What keeps the file from being created is the caller's error to report.
   EXPECT_THROW(project.SaveToFile(Path("missing/x.pelcd")), platform::SystemError);
+  fs::create_directory(Path("folder.pelcd"));
+  EXPECT_THROW(project.SaveToFile(Path("folder.pelcd")), platform::SystemError);
   EXPECT_EQ(project.Item(0)->RI.InputFileName, Path("docs/page.html"));
   EXPECT_EQ(boxes.errors.size(), 1u);
 }
@@ -612,6 +618,8 @@ TEST_F(ProjectTest, DamagedFilesNeverCrashTheLoader) {
 
   auto tryLoad = [&](const std::string& content) {
     const std::string damaged = Path("damaged.pelcd");
+    // Removed first: rewriting a file in place makes the file system flush it.
+    fs::remove(damaged);
     test::WriteFile(damaged, content);
     TBatchConvOpt loaded;
     try {
