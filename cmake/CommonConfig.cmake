@@ -22,6 +22,11 @@ target_compile_definitions(pellucid_common INTERFACE
   "PELLUCID_COPYRIGHT=\"Copyright (C) ${PELLUCID_BUILD_YEAR} The Pellucid developers\"")
 
 if(PELLUCID_SANITIZE)
+  # GCC 12 with the sanitizers at -O2 warns that std::variant alternatives of
+  # the message formatter may be used uninitialised (a false positive).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(pellucid_common INTERFACE -Wno-maybe-uninitialized)
+  endif()
   target_compile_options(pellucid_common INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(pellucid_common INTERFACE -fsanitize=address,undefined)
