@@ -7,9 +7,7 @@
 
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
-#include "batch/ConversionLogger.h"
-#include "batch/HTMLFileConverter.h"
-#include "cli/Interrupts.h"
+#include "cli/RunCommand.h"
 #include "core/Messages.h"
 #include "core/PropertyText.h"
 #include "core/StringUtils.h"
@@ -130,18 +128,7 @@ int CleanFolder(const CleanRequest& request, const TOpt& opt, const std::string&
   const std::string out = !request.outputDir.empty() ? request.outputDir : request.output;
   if (!out.empty()) item->RI.SetResultFileName(platform::ExcludeTrailingPathDelimiter(out));
   batch::TAggrConvOpt& added = *project.Item(project.AddItem(std::move(item)));
-  batch::THTMLFileConverter converter;
-  auto signals = std::make_shared<batch::TBatchSignals>();
-  converter.SetBatchSignals(signals);
-  TInterruptWatcher interrupts([signals] {
-    signals->Cancel()->Set();
-    signals->Run()->Set();
-  });
-  batch::TConversionLogger log;
-  if (!request.logFile.empty()) log.SetLogFileName(request.logFile);
-  converter.SetConversionLog(&log);
-  batch::TBatchRun run(project, converter, &log);
-  run.Execute(batch::TRunKind::rkAllChecked);
+  ExecuteBatch(project, batch::TRunKind::rkAllChecked, request.logFile);
   const TStatistics* stats = added.Statistics();
   if (!stats) return 1;
   PrintReports(*stats, err);

@@ -13,6 +13,23 @@
 
 namespace pellucid::cli {
 
+void ExecuteBatch(batch::TBatchConvOpt& project, batch::TRunKind kind,
+                  const std::string& logFile) {
+  batch::THTMLFileConverter converter;
+  auto signals = std::make_shared<batch::TBatchSignals>();
+  converter.SetBatchSignals(signals);
+  // Ctrl+C does what the Abort button does.
+  TInterruptWatcher interrupts([signals] {
+    signals->Cancel()->Set();
+    signals->Run()->Set();
+  });
+  batch::TConversionLogger log;
+  if (!logFile.empty()) log.SetLogFileName(logFile);
+  converter.SetConversionLog(&log);
+  batch::TBatchRun run(project, converter, &log);
+  run.Execute(kind);
+}
+
 int RunProject(const std::string& projectFile, const std::vector<int>& selected,
                const std::string& logFile, std::ostream& err) {
   options::RegisterPersistentClasses();
@@ -35,18 +52,8 @@ int RunProject(const std::string& projectFile, const std::vector<int>& selected,
     }
     project.Item(position - 1)->Tag |= 1;
   }
-  batch::THTMLFileConverter converter;
-  auto signals = std::make_shared<batch::TBatchSignals>();
-  converter.SetBatchSignals(signals);
-  TInterruptWatcher interrupts([signals] {
-    signals->Cancel()->Set();
-    signals->Run()->Set();
-  });
-  batch::TConversionLogger log;
-  if (!logFile.empty()) log.SetLogFileName(logFile);
-  converter.SetConversionLog(&log);
-  batch::TBatchRun run(project, converter, &log);
-  run.Execute(selected.empty() ? batch::TRunKind::rkAllChecked : batch::TRunKind::rkSelected);
+  ExecuteBatch(project, selected.empty() ? batch::TRunKind::rkAllChecked : batch::TRunKind::rkSelected,
+               logFile);
 
   int exitStatus = 0;
   for (int i = 0; i < project.Count(); ++i) {

@@ -4,7 +4,16 @@
 #include <string>
 #include <vector>
 
+namespace pellucid::batch {
+class TBatchConvOpt;
+enum class TRunKind;
+}  // namespace pellucid::batch
+
 namespace pellucid::cli {
+
+// Runs a project's items on this thread with the cleaning converter; Ctrl+C
+// asks the run to stop. With `logFile`, the conversion log goes there too.
+void ExecuteBatch(batch::TBatchConvOpt& project, batch::TRunKind kind, const std::string& logFile);
 
 // Runs a saved project: all checked items, or the items at the given
 // 1-based positions. Prints one line per item and saves the statistics back

@@ -8,31 +8,13 @@
 
 #include "options/ParamParser.h"
 #include "platform/FileSystem.h"
+#include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
 
 namespace pellucid::options {
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 class FakeBoxes : public IMessageBoxes {
  public:

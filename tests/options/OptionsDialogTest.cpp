@@ -9,31 +9,13 @@
 
 #include "options/IniSerializer.h"
 #include "platform/FileSystem.h"
+#include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
 
 namespace pellucid::options {
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 // A main window in miniature: described and undescribed properties, and a
 // nested object in its own section.
