@@ -132,11 +132,13 @@ int CleanFolder(const CleanRequest& request, const TOpt& opt, const std::string&
   const TStatistics* stats = added.Statistics();
   if (!stats) return 1;
   PrintReports(*stats, err);
+  std::vector<const TStatistics*> documents;
   for (int i = 0; i < stats->SubItems.Count(); ++i) {
     const auto* doc = stats->SubItems.At<TStatistics>(i);
     PrintReports(*doc, err);
-    PrintSummary(doc->InputFileName, *doc, -1, err);
+    documents.push_back(doc);
   }
+  PrintSummaryTable(documents, err);
   err << folder << ": " << stats->SubItems.Count() << " of " << stats->TotalFilesInDirectory
       << " documents, " << stats->TotalInputSize() << " -> " << stats->TotalOutputSize()
       << " bytes (" << stats->Ratio() << "%), " << engine::StatusText(stats->ErrorCode) << '\n';

@@ -1,5 +1,7 @@
 #include "cli/RunCommand.h"
 
+#include <algorithm>
+#include <iomanip>
 #include <ostream>
 
 #include "batch/BatchConvOpt.h"
@@ -30,6 +32,31 @@ void ExecuteBatch(batch::TBatchConvOpt& project, batch::TRunKind kind,
   run.Execute(kind);
 }
 
+void PrintSummaryTable(const std::vector<const engine::TStatistics*>& documents,
+                       std::ostream& out) {
+  if (documents.empty()) return;
+  const std::string totalLabel = "Total: " + std::to_string(documents.size()) + " documents";
+  size_t width = totalLabel.size();
+  for (const auto* d : documents) width = std::max(width, d->InputFileName.size());
+  auto row = [&](const std::string& name, const std::string& in, const std::string& outSize,
+                 const std::string& ratio, const std::string& status) {
+    out << std::left << std::setw(static_cast<int>(width)) << name << std::right << "  "
+        << std::setw(12) << in << "  " << std::setw(12) << outSize << "  " << std::setw(5)
+        << ratio << "  " << status << '\n';
+  };
+  row("Document", "Old size", "New size", "Ratio", "Status");
+  int64_t totalIn = 0, totalOut = 0;
+  for (const auto* d : documents) {
+    row(d->InputFileName, std::to_string(d->TotalInputSize()), std::to_string(d->TotalOutputSize()),
+        std::to_string(d->Ratio()) + "%", std::string(engine::StatusText(d->ErrorCode)));
+    totalIn += d->TotalInputSize();
+    totalOut += d->TotalOutputSize();
+  }
+  const int64_t ratio = totalIn ? totalOut * 100 / totalIn : 0;
+  row(totalLabel, std::to_string(totalIn),
+      std::to_string(totalOut), std::to_string(ratio) + "%", "");
+}
+
 int RunProject(const std::string& projectFile, const std::vector<int>& selected,
                const std::string& logFile, std::ostream& err) {
   options::RegisterPersistentClasses();
@@ -56,15 +83,20 @@ int RunProject(const std::string& projectFile, const std::vector<int>& selected,
                logFile);
 
   int exitStatus = 0;
+  std::vector<const engine::TStatistics*> documents;
   for (int i = 0; i < project.Count(); ++i) {
     const batch::TAggrConvOpt& item = *project.Item(i);
     const engine::TStatistics* stats = item.Statistics();
     if (!stats || item.State < batch::isConverted) continue;
-    err << item.RI.InputFileName << ": " << stats->TotalInputSize() << " -> "
-        << stats->TotalOutputSize() << " bytes (" << stats->Ratio() << "%), "
-        << engine::StatusText(stats->ErrorCode) << '\n';
     if (stats->ErrorCode != 0) exitStatus = 1;
+    if (!stats->IsFolder) {
+      documents.push_back(stats);
+      continue;
+    }
+    for (int k = 0; k < stats->SubItems.Count(); ++k)
+      documents.push_back(stats->SubItems.At<engine::TStatistics>(k));
   }
+  PrintSummaryTable(documents, err);
   if (!project.SaveToFile(projectFile)) {
     err << "pellucid-cli: cannot save the statistics into \"" << projectFile << "\"\n";
     exitStatus = 1;

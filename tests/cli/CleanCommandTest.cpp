@@ -192,6 +192,7 @@ TEST_F(CleanCommandTest, CleansFolders) {
   EXPECT_EQ(Read(Path("out/sub/b.html")), kClean);
   EXPECT_FALSE(fs::exists(Path("out/sub/c.html")));
   EXPECT_NE(r.err.find("2 of 2 documents"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Total: 2 documents"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(Path("site.pelcd")));
 
   r = Cli({"clean", "--mask", "*.txt", "--ext", "<as input>", "--output-dir", Path("txt"),
