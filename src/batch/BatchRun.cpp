@@ -21,12 +21,12 @@ constexpr int kIconError = 4;
 
 uint8_t StateFromStatus(int status, uint8_t remembered) {
   switch (status) {
-    case 0: return isConverted;
-    case 1: return isError;
-    case 2: return isException;
-    case 4: return isFatalException;
-    case 5: return isTimeLimit;
-    case 6: return isSkipped;
+    case 0: return kItemConverted;
+    case 1: return kItemError;
+    case 2: return kItemException;
+    case 4: return kItemFatalException;
+    case 5: return kItemTimeout;
+    case 6: return kItemSkipped;
     default: return remembered;
   }
 }
@@ -76,7 +76,7 @@ void TBatchRun::Execute(TRunKind kind) {
     ++number;
     SetHeader(core::Format("Processing %d of %d items", {number, itemsToProcess_}));
     const uint8_t remembered = item.State;
-    item.State = isInProgress;
+    item.State = kItemInProgress;
     int status = 0;
     try {
       if (item.RI.IsFolder) {
@@ -87,14 +87,14 @@ void TBatchRun::Execute(TRunKind kind) {
         std::unique_ptr<TStatistics> stats;
         engine::TProgramOptions* opt = item.Opt();
         if (!opt) {
-          item.State = isFatalException;
+          item.State = kItemFatalException;
           break;
         }
         status = ProcessDocument(item.RI, *opt, std::string(), i, stats);
         item.SetStatistics(std::move(stats));
       }
     } catch (...) {
-      item.State = isFatalException;
+      item.State = kItemFatalException;
       break;
     }
     if (status == 3) {

@@ -16,21 +16,6 @@ namespace pellucid::batch {
 
 enum class TRunKind { rkAllChecked, rkSelected };
 
-// Item processing states shown in the file list.
-enum TItemState : uint8_t {
-  isIdle = 0,
-  isUnchecked = 1,
-  isInProgress = 2,
-  isConverted = 3,
-  isError = 4,
-  isException = 5,
-  isFatalException = 6,
-  isUnrecognised = 7,
-  isTimeLimit = 8,
-  isCancelled = 9,
-  isSkipped = 10,
-};
-
 class TBatchRun {
  public:
   TBatchRun(TBatchConvOpt& project, TAbstractFileConverter& converter,

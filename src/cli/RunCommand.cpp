@@ -87,7 +87,7 @@ int RunProject(const std::string& projectFile, const std::vector<int>& selected,
   for (int i = 0; i < project.Count(); ++i) {
     const batch::TAggrConvOpt& item = *project.Item(i);
     const engine::TStatistics* stats = item.Statistics();
-    if (!stats || item.State < batch::isConverted) continue;
+    if (!stats || item.State < batch::kItemConverted) continue;
     if (stats->ErrorCode != 0) exitStatus = 1;
     if (!stats->IsFolder) {
       documents.push_back(stats);

@@ -46,9 +46,9 @@ TEST_F(BatchRunTest, FilesAndFoldersInListOrder) {
   TBatchRun run(project_, converter_);
   run.Execute(TRunKind::rkAllChecked);
   EXPECT_EQ(run.ItemsToProcess(), 3);
-  EXPECT_EQ(file.State, isConverted);
+  EXPECT_EQ(file.State, kItemConverted);
   EXPECT_EQ(test::ReadFile(dir_.Path("one.html")), "<p>a b");
-  EXPECT_EQ(folder.State, isConverted);
+  EXPECT_EQ(folder.State, kItemConverted);
   EXPECT_EQ(test::ReadFile(dir_.Path("out/a.html")), "<p>a b");
   EXPECT_EQ(test::ReadFile(dir_.Path("out/sub/b.html")), "<p>a b");
   EXPECT_FALSE(platform::FileExists(dir_.Path("out/c.html")));
@@ -56,11 +56,11 @@ TEST_F(BatchRunTest, FilesAndFoldersInListOrder) {
   EXPECT_TRUE(folder.Statistics()->IsFolder);
   EXPECT_EQ(folder.Statistics()->TotalFilesInDirectory, 2);
   EXPECT_EQ(folder.Statistics()->SubItems.Count(), 2);
-  EXPECT_EQ(gone.State, isError);
+  EXPECT_EQ(gone.State, kItemError);
   ASSERT_NE(gone.Statistics(), nullptr);
   EXPECT_EQ(gone.Statistics()->ErrorMessages.At<engine::TReportItem>(0)->ShortDescription,
             "Input file\r\n" + dir_.Path("gone.htm") + "\r\ndoes not exist");
-  EXPECT_EQ(unchecked.State, isUnchecked);
+  EXPECT_EQ(unchecked.State, kItemUnchecked);
   EXPECT_EQ(run.DocumentsConverted(), 3);
 
   // A run over the selected items ignores Checked.
@@ -68,7 +68,7 @@ TEST_F(BatchRunTest, FilesAndFoldersInListOrder) {
   TBatchRun selected(project_, converter_);
   selected.Execute(TRunKind::rkSelected);
   EXPECT_EQ(selected.ItemsToProcess(), 1);
-  EXPECT_EQ(unchecked.State, isConverted);
+  EXPECT_EQ(unchecked.State, kItemConverted);
 }
 
 TEST_F(BatchRunTest, FolderFailures) {
@@ -96,7 +96,7 @@ TEST_F(BatchRunTest, FolderFailures) {
     if (c.setup) c.setup(OptOf(item));
     TBatchRun run(project_, converter_);
     run.Execute(TRunKind::rkAllChecked);
-    EXPECT_EQ(item.State, isError);
+    EXPECT_EQ(item.State, kItemError);
     ASSERT_NE(item.Statistics(), nullptr);
     ASSERT_EQ(item.Statistics()->ErrorMessages.Count(), 1);
     EXPECT_EQ(item.Statistics()->ErrorMessages.At<engine::TReportItem>(0)->ShortDescription,
