@@ -1,6 +1,8 @@
 #include "batch/BatchRun.h"
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 
 #include "batch/ScanDirectory.h"
 #include "batch/WideMask.h"
@@ -18,6 +20,14 @@ namespace {
 using engine::TStatistics;
 
 constexpr int kIconError = 4;
+constexpr int kIconFatal = 47;
+
+// How many documents a job may have waiting beyond the one it converts.
+constexpr int kQueuedPerJob = 3;
+
+// Unwinds a run's thread that was abandoned: from then on it touches nothing.
+// Not a std::exception, so that no handler for failures takes it.
+struct EConversionAbandoned {};
 
 uint8_t StateFromStatus(int status, uint8_t remembered) {
   switch (status) {
@@ -49,17 +59,106 @@ std::string Resolve(const std::string& base, const std::string& folder) {
 
 }  // namespace
 
+double TRunProgress::Percent() const {
+  if (itemsToProcess <= 0) return 0;
+  const double inItem =
+      documentsInItem > 0 ? std::min(1.0, double(documentsDoneInItem) / documentsInItem) : 0.0;
+  const double percent = (std::max(itemNumber - 1, 0) + inItem) * 100.0 / itemsToProcess;
+  return std::clamp(percent, 0.0, 100.0);
+}
+
+// One step of the run in item order: a document to convert, or a marker
+// that only has its finish.
+struct TBatchRun::Task {
+  bool convert = false;
+  engine::TResultInfo ri;
+  engine::TProgramOptions* options = nullptr;
+  std::shared_ptr<engine::TProgramOptions> snapshot;  // what a parallel job reads
+  std::unique_ptr<TStatistics> stats;
+  int listPosition = -1;
+  bool counted = false;      // the input existed: the converter ran
+  bool logDocument = false;  // the document gets a log entry
+  std::string logLine;       // a line for the log before the entry
+  int status = 0;
+  std::exception_ptr exception;
+  std::atomic<bool> done{false};
+  std::shared_ptr<TConversionThread> worker;  // the job that took it
+  std::function<void(Task&)> finish;
+};
+
+// A started item, as its finish steps see it.
+struct TBatchRun::ItemRun {
+  TAggrConvOpt* item = nullptr;
+  int number = 0;
+  int position = 0;
+  bool started = false;  // its first finish ran before the run stopped
+  bool failed = false;   // a document raised: the item's state is set
+  uint8_t remembered = 0;
+  std::unique_ptr<TStatistics> folderStats;  // until the folder starts
+  TStatistics* stats = nullptr;
+  int folderStatus = 0;
+  int finished = 0;
+  int total = 0;
+  core::TDateTime start = 0;
+
+  void InstallFolderStats() {
+    if (folderStats) item->SetStatistics(std::move(folderStats));
+  }
+};
+
+// The parallel jobs and the documents waiting for them.
+struct TBatchRun::Pool {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<std::shared_ptr<Task>> work;
+  bool closing = false;
+  int running = 0;
+  std::vector<std::shared_ptr<TConversionThread>> threads;
+};
+
 TBatchRun::TBatchRun(TBatchConvOpt& project, TAbstractFileConverter& converter,
                      TConversionLogger* log, TIntfProgressIndicator* progress)
     : project_(project), converter_(converter), log_(log), progress_(progress) {}
 
-void TBatchRun::Log(const std::string& text, int icon) {
-  if (log_) log_->AddLine(text, icon);
+TBatchRun::~TBatchRun() { StopJobs(); }
+
+void TBatchRun::SetJobs(int jobs, ConverterFactory factory) {
+  jobs_ = std::max(jobs, 1);
+  factory_ = std::move(factory);
+  if (!factory_) jobs_ = 1;
+}
+
+void TBatchRun::SetProgressCallback(std::function<void(const TRunProgress&)> callback) {
+  progressCallback_ = std::move(callback);
+}
+
+void TBatchRun::Gate(const std::function<void()>& effect) {
+  if (!TConversionThread::CommitCurrent(effect)) throw EConversionAbandoned{};
 }
 
 void TBatchRun::SetHeader(const std::string& text) {
-  if (progress_) progress_->SetHeaderText(text);
+  Gate([&] {
+    if (progress_) progress_->SetHeaderText(text);
+  });
 }
+
+void TBatchRun::Notify() {
+  if (progressCallback_) progressCallback_(runProgress_);
+}
+
+void TBatchRun::Marker(std::function<void()> finish) {
+  auto task = std::make_unique<Task>();
+  task->finish = [finish = std::move(finish)](Task&) { finish(); };
+  Dispatch(std::move(task));
+}
+
+void TBatchRun::DeferLog(const std::string& text, int icon) {
+  Marker([this, text, icon] {
+    if (!stopped_ && log_) log_->AddLine(text, icon);
+  });
+}
+
+// ---------------------------------------------------------------------------
 
 void TBatchRun::Execute(TRunKind kind) {
   auto takesPart = [kind](const TAggrConvOpt& item) {
@@ -69,60 +168,242 @@ void TBatchRun::Execute(TRunKind kind) {
   for (int i = 0; i < project_.Count(); ++i)
     if (takesPart(*project_.Item(i))) ++itemsToProcess_;
   documentsConverted_ = 0;
-  int number = 0;
-  for (int i = 0; i < project_.Count(); ++i) {
-    TAggrConvOpt& item = *project_.Item(i);
-    if (!takesPart(item)) continue;
-    ++number;
-    SetHeader(core::Format("Processing %d of %d items", {number, itemsToProcess_}));
-    const uint8_t remembered = item.State;
-    item.State = kItemInProgress;
-    int status = 0;
-    try {
-      if (item.RI.IsFolder) {
-        status = ExpandFolder(item, number, i);
-      } else {
-        item.SetStatistics(nullptr);
-        if (progress_) progress_->SetItemTimes(0, 0);
-        std::unique_ptr<TStatistics> stats;
-        engine::TProgramOptions* opt = item.Opt();
-        if (!opt) {
-          item.State = kItemFatalException;
-          break;
+  stopped_ = terminated_ = false;
+  runProgress_ = TRunProgress{};
+  runProgress_.itemsToProcess = itemsToProcess_;
+  StartJobs();
+  try {
+    int number = 0;
+    for (int i = 0; i < project_.Count() && !stopped_; ++i) {
+      TAggrConvOpt& item = *project_.Item(i);
+      if (!takesPart(item)) continue;
+      ++number;
+      SetHeader(core::Format("Processing %d of %d items", {number, itemsToProcess_}));
+      auto run = std::make_shared<ItemRun>();
+      run->item = &item;
+      run->number = number;
+      run->position = i;
+      Marker([this, run] {
+        if (stopped_) return;
+        run->started = true;
+        run->remembered = run->item->State;
+        run->item->State = kItemInProgress;
+        runProgress_.itemNumber = run->number;
+        runProgress_.documentsInItem = run->item->RI.IsFolder ? 0 : 1;
+        runProgress_.documentsDoneInItem = 0;
+        Notify();
+      });
+      try {
+        if (!item.Opt()) {
+          Marker([this, run] {
+            if (!run->started) return;
+            if (!run->item->RI.IsFolder) run->item->SetStatistics(nullptr);
+            run->item->State = kItemFatalException;
+            stopped_ = true;
+          });
+        } else if (item.RI.IsFolder) {
+          ExpandFolder(run);
+        } else {
+          ProcessFileItem(run);
         }
-        status = ProcessDocument(item.RI, *opt, std::string(), i, stats);
-        item.SetStatistics(std::move(stats));
+      } catch (const EConversionAbandoned&) {
+        throw;
+      } catch (...) {
+        // Whatever escapes an item ends the run with the item's fatal state.
+        Marker([this, run] {
+          if (!run->started) return;
+          run->item->State = kItemFatalException;
+          stopped_ = true;
+        });
       }
-    } catch (...) {
-      item.State = kItemFatalException;
-      break;
     }
-    if (status == 3) {
-      item.State = remembered;
-      TStatistics* stats = item.Statistics();
-      if (!item.RI.IsFolder || (stats && stats->SubItems.Count() == 0)) item.SetStatistics(nullptr);
-      break;
-    }
-    item.State = StateFromStatus(status, remembered);
+    Drain();
+  } catch (const EConversionAbandoned&) {
+    StopJobs();
+    throw;
   }
+  StopJobs();
+  if (terminated_) MarkTerminated();
   SetHeader("Closing the Converter...");
 }
 
-int TBatchRun::ProcessDocument(engine::TResultInfo& ri, engine::TProgramOptions& options,
-                               const std::string& relativeFolder, int listPosition,
-                               std::unique_ptr<TStatistics>& statistics) {
-  statistics = std::make_unique<TStatistics>();
-  statistics->SetKind(false, engine::stHtmlOptimize);
-  statistics->InputFileName = ri.InputFileName;
-  statistics->OutputEncoding = ri.OutputEncoding;
+void TBatchRun::FinishItem(ItemRun& run, int status) {
+  TAggrConvOpt& item = *run.item;
+  if (status == 3) {
+    item.State = run.remembered;
+    TStatistics* stats = item.Statistics();
+    if (!item.RI.IsFolder || (stats && stats->SubItems.Count() == 0)) item.SetStatistics(nullptr);
+    stopped_ = true;
+    return;
+  }
+  item.State = StateFromStatus(status, run.remembered);
+}
+
+void TBatchRun::ProcessFileItem(const std::shared_ptr<ItemRun>& run) {
+  TAggrConvOpt& item = *run->item;
+  auto task = MakeDocument(item.RI, *item.Opt(), std::string(), run->position);
+  task->finish = [this, run](Task& t) {
+    if (!run->started) return;
+    TAggrConvOpt& item = *run->item;
+    item.SetStatistics(nullptr);
+    if (progress_) progress_->SetItemTimes(0, 0);
+    item.RI.SetBackupFileName(t.ri.StoredBackupFileName());
+    item.RI.InputFileSize = t.ri.InputFileSize;
+    if (!FinishDocument(t)) {
+      item.State = kItemFatalException;
+      stopped_ = true;
+      return;
+    }
+    item.SetStatistics(std::move(t.stats));
+    runProgress_.documentsDoneInItem = 1;
+    Notify();
+    FinishItem(*run, t.status);
+  };
+  Dispatch(std::move(task));
+}
+
+void TBatchRun::ExpandFolder(const std::shared_ptr<ItemRun>& run) {
+  TAggrConvOpt& item = *run->item;
+  run->folderStats = std::make_unique<TStatistics>();
+  TStatistics& stats = *run->folderStats;
+  run->stats = &stats;
+  stats.SetKind(true, engine::stHtmlOptimize);
+  stats.InputFileName = item.RI.InputFileName;
+  stats.OutputEncoding = item.RI.OutputEncoding;
+
+  engine::TProgramOptions& options = *item.Opt();
+  auto* opt = dynamic_cast<engine::TOpt*>(&options);
+  const std::string folder = platform::ExcludeTrailingPathDelimiter(item.RI.InputFileName);
+  const std::vector<std::string> include = MaskList(options.FileMask);
+  const std::vector<std::string> exclude = MaskList(options.ExcludeFiles);
+  const std::string backupFolder = opt ? opt->BackupFolder : options.BaseBackupFolder;
+
+  auto fail = [&](const std::string& message) {
+    Marker([this, run, message] {
+      if (!run->started) return;
+      run->InstallFolderStats();
+      run->stats->AddReport(message, 4);
+      run->stats->ErrorCode = 1;
+      if (log_) log_->LogDocument(run->stats, 1, false, run->position, run->item->RI.InputFileName);
+      FinishItem(*run, 1);
+    });
+  };
+  if (!platform::DirectoryExists(folder))
+    return fail(core::Format("Input folder\r\n%s\r\ndoes not exist", {folder}));
+  std::string message;
+  if (!CheckMaskList(include, message) || !CheckMaskList(exclude, message)) return fail(message);
+  if (opt && opt->CreateBackup) {
+    if (!folder.empty() &&
+        core::UpperCase(platform::ExcludeTrailingPathDelimiter(backupFolder)) ==
+            core::UpperCase(folder))
+      return fail(
+          "You cannot specify the same names for input and backup folders.\r\n"
+          "Please enter backup folder other than " +
+          folder);
+    if (backupFolder.empty()) return fail("Backup folder is not specified for " + folder);
+  }
+
+  auto onError = [this](const std::string& text) { DeferLog(text, kIconError); };
+  int total = 0;
+  ScanDirectoryForFilesW(
+      include, folder, options.ProcessSubFolders,
+      [&](const std::string&) {
+        ++total;
+        int status = 0;
+        return !converter_.CheckBatchSignals(status);
+      },
+      false, exclude, onError, backupFolder);
+  stats.TotalFilesInDirectory = total;
+  run->total = total;
+
+  Marker([this, run] {
+    if (!run->started) return;
+    run->InstallFolderStats();
+    run->start = core::Now();
+    run->stats->SetStartTime(run->start);
+    runProgress_.documentsInItem = run->total;
+    Notify();
+  });
+
+  const std::string outputFolder =
+      platform::IncludeTrailingPathDelimiter(item.RI.ResultFileName());
+  const std::string prefix = platform::IncludeTrailingPathDelimiter(folder);
+  ScanDirectoryForFilesW(
+      include, folder, options.ProcessSubFolders,
+      [&](const std::string& file) {
+        if (stopped_) return false;
+        engine::TResultInfo ri;
+        ri.InputFileName = file;
+        const std::string dir =
+            platform::IncludeTrailingPathDelimiter(platform::ExtractFileDir(file));
+        const std::string relative =
+            core::StartsWith(dir, prefix) ? dir.substr(prefix.size()) : std::string();
+        std::string name = platform::ExtractFileName(file);
+        if (options.OutputExtension != "<as input>") {
+          const std::string ext =
+              options.OutputExtension.empty() ? "html" : options.OutputExtension;
+          name = platform::ChangeFileExt(name, "." + ext);
+        }
+        ri.SetResultFileName(outputFolder + (options.PreserveDirStructure ? relative : "") + name);
+        SetHeader(core::Format("Processing %d of %d items (file %d/%d)",
+                               {run->number, itemsToProcess_, run->finished + 1, run->total}));
+        auto task = MakeDocument(ri, options, relative, -1);
+        task->finish = [this, run](Task& t) {
+          if (!run->started || stopped_) return;
+          if (!FinishDocument(t)) {
+            run->item->State = kItemFatalException;
+            run->failed = true;
+            stopped_ = true;
+            return;
+          }
+          ++run->finished;
+          const core::TDateTime elapsed = core::Now() - run->start;
+          const core::TDateTime remaining =
+              (run->total - run->finished) * elapsed / std::max(run->finished, 1);
+          if (progress_) progress_->SetItemTimes(elapsed, remaining);
+          if (engine::MoreSevere(t.status, run->folderStatus)) run->folderStatus = t.status;
+          run->stats->SubItems.Add(t.stats.release());
+          runProgress_.documentsDoneInItem = run->finished;
+          Notify();
+          if (t.status == 3) stopped_ = true;
+        };
+        Dispatch(std::move(task));
+        return !stopped_;
+      },
+      false, exclude, onError, backupFolder);
+
+  Marker([this, run] {
+    if (!run->started || run->failed) return;
+    run->stats->ErrorCode = run->folderStatus;
+    FinishItem(*run, run->folderStatus);
+  });
+}
+
+// ---------------------------------------------------------------------------
+
+std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultInfo& source,
+                                                         engine::TProgramOptions& options,
+                                                         const std::string& relativeFolder,
+                                                         int listPosition) {
+  auto task = std::make_unique<Task>();
+  task->ri = source;
+  task->options = &options;
+  task->listPosition = listPosition;
+  task->stats = std::make_unique<TStatistics>();
+  TStatistics& statistics = *task->stats;
+  statistics.SetKind(false, engine::stHtmlOptimize);
+  statistics.InputFileName = source.InputFileName;
+  statistics.OutputEncoding = source.OutputEncoding;
+  engine::TResultInfo& ri = task->ri;
   auto* opt = dynamic_cast<engine::TOpt*>(&options);
   try {
     if (opt && opt->CreateBackup) {
       if (opt->BackupFolder.empty()) {
-        statistics->AddReport("Backup folder was not specified.", 4);
-        Log(core::Format("Backup folder was not specified for %s", {ri.InputFileName}), kIconError);
-        statistics->ErrorCode = 1;
-        return 1;
+        statistics.AddReport("Backup folder was not specified.", 4);
+        task->logLine = core::Format("Backup folder was not specified for %s", {ri.InputFileName});
+        statistics.ErrorCode = 1;
+        task->status = 1;
+        return task;
       }
       std::string base;
       if (opt->UseRelativePaths) {
@@ -142,120 +423,263 @@ int TBatchRun::ProcessDocument(engine::TResultInfo& ri, engine::TProgramOptions&
     } else {
       ri.SetBackupFileName(std::string());
     }
-    int status;
-    if (platform::FileExists(ri.InputFileName)) {
-      if (const auto& signals = converter_.BatchSignals()) {
-        options.Data1 = signals->Name(TBatchSignal::bsCancel);
-        options.Data2 = signals->Name(TBatchSignal::bsLimit);
-        options.Data3 = signals->Name(TBatchSignal::bsSkip);
-        signals->Limit()->Reset();
-        signals->Skip()->Reset();
-      }
-      if (progress_) progress_->ResetDocumentState();
-      status = converter_.ConvertFile(ri, options, *statistics);
-      ++documentsConverted_;
-    } else {
-      statistics->AddReport(
-          core::Format("Input file\r\n%s\r\ndoes not exist", {ri.InputFileName}), 4);
-      statistics->ErrorCode = 1;
-      status = 1;
+    task->logDocument = true;
+    if (!platform::FileExists(ri.InputFileName)) {
+      statistics.AddReport(core::Format("Input file\r\n%s\r\ndoes not exist", {ri.InputFileName}),
+                           4);
+      statistics.ErrorCode = 1;
+      task->status = 1;
+      return task;
     }
-    if (log_) log_->LogDocument(statistics.get(), status, false, listPosition, ri.InputFileName);
-    return status;
-  } catch (const std::exception& e) {
-    statistics->InputFileName = ri.InputFileName;
-    statistics->OutputEncoding = ri.OutputEncoding;
-    statistics->ErrorCode = 4;
-    statistics->AddReport(e.what(), 47);
-    throw;
+    if (const auto& signals = converter_.BatchSignals()) {
+      // Assigned only when they change: parallel jobs read copies of the
+      // options, and the names stay the same through a run.
+      auto assign = [](std::string& field, std::string value) {
+        if (field != value) field = std::move(value);
+      };
+      assign(options.Data1, signals->Name(TBatchSignal::bsCancel));
+      assign(options.Data2, signals->Name(TBatchSignal::bsLimit));
+      assign(options.Data3, signals->Name(TBatchSignal::bsSkip));
+    }
+    if (jobs_ > 1 && opt) {
+      // A job reads its own copy: the run's thread goes on changing the
+      // item's options (the backup name) while the job converts.
+      auto copy = std::make_shared<engine::TOpt>();
+      copy->Assign(*opt);
+      task->snapshot = copy;
+      task->options = copy.get();
+    }
+    task->convert = true;
+    task->counted = true;
+  } catch (...) {
+    statistics.ErrorCode = 4;
+    task->exception = std::current_exception();
+    task->logDocument = false;
+  }
+  return task;
+}
+
+void TBatchRun::Convert(Task& task, TAbstractFileConverter& converter,
+                        const std::shared_ptr<TBatchSignals>& signals) {
+  if (signals) signals->ClearForDocument();
+  try {
+    task.status = converter.ConvertFile(task.ri, *task.options, *task.stats);
+  } catch (...) {
+    TStatistics& statistics = *task.stats;
+    statistics.InputFileName = task.ri.InputFileName;
+    statistics.OutputEncoding = task.ri.OutputEncoding;
+    statistics.ErrorCode = 4;
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      statistics.AddReport(e.what(), kIconFatal);
+    } catch (...) {
+    }
+    task.exception = std::current_exception();
   }
 }
 
-int TBatchRun::ExpandFolder(TAggrConvOpt& item, int itemNumber, int listPosition) {
-  auto folderStats = std::make_unique<TStatistics>();
-  folderStats->SetKind(true, engine::stHtmlOptimize);
-  folderStats->InputFileName = item.RI.InputFileName;
-  folderStats->OutputEncoding = item.RI.OutputEncoding;
-  TStatistics& stats = *folderStats;
-  item.SetStatistics(std::move(folderStats));
+bool TBatchRun::FinishDocument(Task& task) {
+  if (!task.logLine.empty() && log_) log_->AddLine(task.logLine, kIconError);
+  if (task.exception) return false;
+  if (task.counted) ++documentsConverted_;
+  if (task.logDocument && log_)
+    log_->LogDocument(task.stats.get(), task.status, false, task.listPosition,
+                      task.ri.InputFileName);
+  ++runProgress_.documentsDone;
+  return true;
+}
 
-  engine::TProgramOptions& options = *item.Opt();
-  auto* opt = dynamic_cast<engine::TOpt*>(&options);
-  const std::string folder = platform::ExcludeTrailingPathDelimiter(item.RI.InputFileName);
-  const std::vector<std::string> include = MaskList(options.FileMask);
-  const std::vector<std::string> exclude = MaskList(options.ExcludeFiles);
-  const std::string backupFolder = opt ? opt->BackupFolder : options.BaseBackupFolder;
+// ---------------------------------------------------------------------------
 
-  auto fail = [&](const std::string& message) {
-    stats.AddReport(message, 4);
-    stats.ErrorCode = 1;
-    if (log_) log_->LogDocument(&stats, 1, false, listPosition, item.RI.InputFileName);
-    return 1;
-  };
-  if (!platform::DirectoryExists(folder))
-    return fail(core::Format("Input folder\r\n%s\r\ndoes not exist", {folder}));
-  std::string message;
-  if (!CheckMaskList(include, message) || !CheckMaskList(exclude, message)) return fail(message);
-  if (opt && opt->CreateBackup) {
-    if (!folder.empty() &&
-        core::UpperCase(platform::ExcludeTrailingPathDelimiter(backupFolder)) ==
-            core::UpperCase(folder))
-      return fail(
-          "You cannot specify the same names for input and backup folders.\r\n"
-          "Please enter backup folder other than " +
-          folder);
-    if (backupFolder.empty()) return fail("Backup folder is not specified for " + folder);
+void TBatchRun::Dispatch(std::unique_ptr<Task> owned) {
+  if (terminated_) return;
+  std::shared_ptr<Task> task = std::move(owned);
+  if (task->convert) {
+    Gate([&] {
+      runProgress_.document = task->ri.InputFileName;
+      Notify();
+    });
+    if (!pool_) {
+      Gate([&] {
+        if (progress_) progress_->ResetDocumentState();
+      });
+      Convert(*task, converter_, converter_.BatchSignals());
+      task->done = true;
+    } else {
+      std::lock_guard lock(pool_->mutex);
+      pool_->work.push_back(task);
+      pool_->cv.notify_all();
+    }
   }
+  pending_.push_back(std::move(task));
+  RetireReady(false);
+  if (!pool_) return;
+  auto converting = [this] {
+    return std::count_if(pending_.begin(), pending_.end(),
+                         [](const std::shared_ptr<Task>& t) { return t->convert; });
+  };
+  while (!terminated_ && converting() > jobs_ * (kQueuedPerJob + 1)) RetireReady(true);
+}
 
-  auto onError = [this](const std::string& text) { Log(text, kIconError); };
-  stats.TotalFilesInDirectory = 0;
-  ScanDirectoryForFilesW(
-      include, folder, options.ProcessSubFolders,
-      [&](const std::string&) {
-        ++stats.TotalFilesInDirectory;
-        int status = 0;
-        return !converter_.CheckBatchSignals(status);
-      },
-      false, exclude, onError, backupFolder);
+void TBatchRun::RetireReady(bool wait) {
+  while (!pending_.empty() && !terminated_) {
+    std::shared_ptr<Task> front = pending_.front();
+    if (front->convert && !front->done) {
+      if (!wait || !pool_) return;
+      std::unique_lock lock(pool_->mutex);
+      while (!front->done) {
+        if ((front->worker && front->worker->Abandoned()) || pool_->running == 0) break;
+        pool_->cv.wait_for(lock, std::chrono::milliseconds(100));
+      }
+      if (!front->done) {
+        // A job was given up (or none is left): the run ends here.
+        terminated_ = stopped_ = true;
+        return;
+      }
+      wait = false;
+    }
+    pending_.pop_front();
+    if (front->finish) Gate([&] { front->finish(*front); });
+  }
+}
 
-  const core::TDateTime start = core::Now();
-  stats.SetStartTime(start);
-  int folderStatus = 0;
-  int finished = 0;
-  const std::string outputFolder =
-      platform::IncludeTrailingPathDelimiter(item.RI.ResultFileName());
-  const std::string prefix = platform::IncludeTrailingPathDelimiter(folder);
-  ScanDirectoryForFilesW(
-      include, folder, options.ProcessSubFolders,
-      [&](const std::string& file) {
-        engine::TResultInfo ri;
-        ri.InputFileName = file;
-        const std::string dir = platform::IncludeTrailingPathDelimiter(platform::ExtractFileDir(file));
-        const std::string relative =
-            core::StartsWith(dir, prefix) ? dir.substr(prefix.size()) : std::string();
-        std::string name = platform::ExtractFileName(file);
-        if (options.OutputExtension != "<as input>") {
-          const std::string ext = options.OutputExtension.empty() ? "html" : options.OutputExtension;
-          name = platform::ChangeFileExt(name, "." + ext);
+void TBatchRun::Drain() {
+  while (!pending_.empty() && !terminated_) RetireReady(true);
+}
+
+void TBatchRun::StartJobs() {
+  if (jobs_ <= 1 || !factory_) return;
+  pool_ = std::make_shared<Pool>();
+  const std::shared_ptr<TBatchSignals>& shared = converter_.BatchSignals();
+  for (int j = 0; j < jobs_; ++j) {
+    std::shared_ptr<TAbstractFileConverter> converter = factory_();
+    converter->CopyLimitsFrom(converter_);
+    converter->SetConversionLog(log_);
+    auto indicator = std::make_shared<TIntfProgressIndicator>();
+    converter->SetProgressIndicator(indicator.get());
+    auto signals = shared ? TBatchSignals::ForJob(*shared) : nullptr;
+    converter->SetBatchSignals(signals);
+    auto pool = pool_;
+    auto self = weak_from_this().lock();  // null when the run is not shared
+    TConversionLogger* log = log_;
+    {
+      std::lock_guard lock(pool->mutex);
+      ++pool->running;
+    }
+    auto job = [self, pool, converter, indicator, signals, log] {
+      auto leave = [&] {
+        std::lock_guard lock(pool->mutex);
+        --pool->running;
+        pool->cv.notify_all();
+      };
+      if (!converter->Open()) {
+        TConversionThread::CommitCurrent([&] {
+          if (log) log->AddLine(converter->FailureMessage(), kIconFatal, false, false, true);
+          leave();
+        });
+        return;
+      }
+      for (;;) {
+        std::shared_ptr<Task> task;
+        {
+          std::unique_lock lock(pool->mutex);
+          pool->cv.wait(lock, [&] { return pool->closing || !pool->work.empty(); });
+          if (pool->work.empty()) break;
+          task = pool->work.front();
+          pool->work.pop_front();
+          task->worker = TConversionThread::Current();
         }
-        ri.SetResultFileName(outputFolder + (options.PreserveDirStructure ? relative : "") + name);
-        SetHeader(core::Format("Processing %d of %d items (file %d/%d)",
-                               {itemNumber, itemsToProcess_, finished + 1,
-                                stats.TotalFilesInDirectory}));
-        std::unique_ptr<TStatistics> doc;
-        const int status = ProcessDocument(ri, options, relative, -1, doc);
-        if (doc) ++finished;
-        const core::TDateTime elapsed = core::Now() - start;
-        const core::TDateTime remaining =
-            (stats.TotalFilesInDirectory - finished) * elapsed / std::max(finished, 1);
-        if (progress_) progress_->SetItemTimes(elapsed, remaining);
-        if (engine::MoreSevere(status, folderStatus)) folderStatus = status;
-        if (doc) stats.SubItems.Add(doc.release());
-        return status != 3;
-      },
-      false, exclude, onError, backupFolder);
-  stats.ErrorCode = folderStatus;
-  return folderStatus;
+        Convert(*task, *converter, signals);
+        const bool kept = TConversionThread::CommitCurrent([&] {
+          std::lock_guard lock(pool->mutex);
+          task->done = true;
+          pool->cv.notify_all();
+        });
+        if (!kept) return;
+      }
+      converter->Close();
+      TConversionThread::CommitCurrent(leave);
+    };
+    pool_->threads.push_back(TConversionThread::Start(std::move(job)));
+  }
+}
+
+void TBatchRun::StopJobs() {
+  if (!pool_) return;
+  {
+    std::lock_guard lock(pool_->mutex);
+    pool_->closing = true;
+    pool_->work.clear();
+  }
+  pool_->cv.notify_all();
+  // A job that is converting ends with its document (its watchdog sees to
+  // that); one that was given up is not waited for.
+  for (const auto& thread : pool_->threads) thread->Wait();
+  pool_.reset();
+}
+
+void TBatchRun::MarkTerminated() {
+  for (int i = 0; i < project_.Count(); ++i) {
+    TAggrConvOpt& item = *project_.Item(i);
+    if (item.State != kItemInProgress) continue;
+    item.State = kItemTimeout;
+    TStatistics* stats = item.Statistics();
+    if (!stats || !item.RI.IsFolder) {
+      auto fresh = std::make_unique<TStatistics>();
+      fresh->SetKind(item.RI.IsFolder, engine::stHtmlOptimize);
+      fresh->InputFileName = item.RI.InputFileName;
+      fresh->OutputEncoding = item.RI.OutputEncoding;
+      stats = fresh.get();
+      item.SetStatistics(std::move(fresh));
+    }
+    stats->AddReport(std::string(kConversionThreadAborted), kIconFatal);
+    if (engine::MoreSevere(engine::kStatusTimeout, stats->ErrorCode))
+      stats->ErrorCode = engine::kStatusTimeout;
+  }
+}
+
+TBatchOutcome TBatchRun::RunOnConversionThread(const std::shared_ptr<TBatchRun>& run,
+                                               TRunKind kind) {
+  auto outcome = std::make_shared<std::atomic<TBatchOutcome>>(TBatchOutcome::boFinished);
+  auto thread = TConversionThread::Start([run, kind, outcome] {
+    TAbstractFileConverter& converter = run->converter_;
+    auto logFatal = [&](const std::string& text, bool box) {
+      Gate([&] {
+        if (run->log_) run->log_->AddLine(text, kIconFatal, false, false, box);
+      });
+    };
+    try {
+      run->SetHeader("Initializing Batch Converter...");
+      if (!converter.Open()) {
+        logFatal(converter.FailureMessage(), true);
+        outcome->store(TBatchOutcome::boOpenFailed);
+      } else {
+        try {
+          run->Execute(kind);
+        } catch (const std::exception& e) {
+          logFatal(core::Format("Exception: %s", {std::string(e.what())}), false);
+          run->SetHeader("Closing Batch Converter...");
+          converter.Close();
+          throw;
+        }
+        run->SetHeader("Closing Batch Converter...");
+        converter.Close();
+      }
+      Gate([&] {
+        if (run->progress_ && run->progress_->StartCount() > 0) run->progress_->FinishProgress();
+      });
+    } catch (const EConversionAbandoned&) {
+      // Given up by the watchdog: the run already ended without this thread.
+    }
+  });
+  if (!thread->Wait()) {
+    run->MarkTerminated();
+    return TBatchOutcome::boTerminated;
+  }
+  if (auto exception = thread->Exception()) std::rethrow_exception(exception);
+  if (run->terminated_) return TBatchOutcome::boTerminated;
+  return outcome->load();
 }
 
 }  // namespace pellucid::batch

@@ -2,10 +2,23 @@
 
 // The batch run: the project's items in list order, a file item as one
 // document, a folder item as the documents its masks select, each item's
-// state set from its status. Runs on the calling (conversion) thread.
+// state set from its status.
+//
+// Everything a run changes outside itself (item states and statistics, log
+// entries, the progress) happens in "finish" steps that run on the run's
+// thread in item order. With one job each document is converted and
+// finished at once; with several, documents are converted by parallel jobs
+// and finished in the order they were started, so that results, statistics
+// and log entries are those of a run with one job.
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "batch/AggrConvOpt.h"
 #include "batch/BatchConvOpt.h"
@@ -16,35 +29,115 @@ namespace pellucid::batch {
 
 enum class TRunKind { rkAllChecked, rkSelected };
 
-class TBatchRun {
+// How far a run has come, for a progress bar or a status line.
+struct TRunProgress {
+  int itemsToProcess = 0;
+  int itemNumber = 0;           // 1-based number of the item in work
+  int documentsInItem = 0;      // a folder's counted documents; 1 for a file item
+  int documentsDoneInItem = 0;  // of those, finished
+  int documentsDone = 0;        // finished in the whole run
+  std::string document;         // the document started last
+  // The items before this one, and this one's share of its documents.
+  double Percent() const;
+};
+
+enum class TBatchOutcome {
+  boFinished,    // the item loop ended (all done, cancelled or failed items)
+  boOpenFailed,  // the converter did not open; the failure is in the log
+  boTerminated,  // a conversion ignored its stop request and was abandoned
+};
+
+class TBatchRun : public std::enable_shared_from_this<TBatchRun> {
  public:
+  using ConverterFactory = std::function<std::shared_ptr<TAbstractFileConverter>()>;
+
+  // The converter converts with one job and, with several, checks the stop
+  // signals between documents; the log and the indicator may be null.
   TBatchRun(TBatchConvOpt& project, TAbstractFileConverter& converter,
             TConversionLogger* log = nullptr, TIntfProgressIndicator* progress = nullptr);
+  ~TBatchRun();
+  TBatchRun(const TBatchRun&) = delete;
+  TBatchRun& operator=(const TBatchRun&) = delete;
 
-  // The item loop: items with Checked set (all) or with bit 0 of Tag set
-  // (selected).
+  // Converts up to `jobs` documents at the same time, each job with a
+  // converter of its own from `factory`; they get the limits, the log and
+  // the stop signals of the run's converter.
+  void SetJobs(int jobs, ConverterFactory factory);
+  int Jobs() const { return jobs_; }
+  // Called on the run's thread whenever a document starts or finishes.
+  void SetProgressCallback(std::function<void(const TRunProgress&)> callback);
+  // Objects the run uses that must live as long as its thread does (a
+  // conversion thread that was abandoned may outlive its starter).
+  void KeepAlive(std::shared_ptr<void> object) { keepAlive_.push_back(std::move(object)); }
+
+  // The item loop, on the calling thread: items with Checked set (all) or
+  // with bit 0 of Tag set (selected).
   void Execute(TRunKind kind);
+
+  // Runs the whole batch on a conversion thread of its own between Open and
+  // Close of the converter ("Initializing Batch Converter...", the loop,
+  // "Closing Batch Converter...", the end of the progress), and waits for
+  // it. After a forced termination the item in work ends with the state
+  // "time limit exceeded" and the run's thread is left behind.
+  static TBatchOutcome RunOnConversionThread(const std::shared_ptr<TBatchRun>& run,
+                                             TRunKind kind);
+
+  // The item in work when the run was terminated: state "time limit
+  // exceeded", and statistics that say so. Only once the run's thread can
+  // no longer touch the project.
+  void MarkTerminated();
 
   int ItemsToProcess() const { return itemsToProcess_; }
   int DocumentsConverted() const { return documentsConverted_; }
 
-  // One document: backup name, conversion, log entry. Returns the status;
-  // `statistics` receives the document's statistics.
-  int ProcessDocument(engine::TResultInfo& ri, engine::TProgramOptions& options,
-                      const std::string& relativeFolder, int listPosition,
-                      std::unique_ptr<engine::TStatistics>& statistics);
-
  private:
-  int ExpandFolder(TAggrConvOpt& item, int itemNumber, int listPosition);
-  void Log(const std::string& text, int icon);
+  struct Task;
+  struct ItemRun;
+  struct Pool;
+
+  void ProcessFileItem(const std::shared_ptr<ItemRun>& run);
+  void ExpandFolder(const std::shared_ptr<ItemRun>& run);
+  // The first half of a document: backup name, signals, the conversion.
+  std::unique_ptr<Task> MakeDocument(const engine::TResultInfo& ri,
+                                     engine::TProgramOptions& options,
+                                     const std::string& relativeFolder, int listPosition);
+  static void Convert(Task& task, TAbstractFileConverter& converter,
+                      const std::shared_ptr<TBatchSignals>& signals);
+  // The second half, in order: the count and the log entry. False when the
+  // conversion raised (the item's finish then ends the run).
+  bool FinishDocument(Task& task);
+  void FinishItem(ItemRun& run, int status);
+
+  void Dispatch(std::unique_ptr<Task> task);
+  void Marker(std::function<void()> finish);
+  void DeferLog(const std::string& text, int icon);
+  void RetireReady(bool wait);
+  void Drain();
+  void StartJobs();
+  void StopJobs();
+
+  // Runs an effect of the run unless its thread was abandoned; then the
+  // thread unwinds without touching anything more.
+  static void Gate(const std::function<void()>& effect);
   void SetHeader(const std::string& text);
+  void Notify();
 
   TBatchConvOpt& project_;
   TAbstractFileConverter& converter_;
   TConversionLogger* log_;
   TIntfProgressIndicator* progress_;
+  std::vector<std::shared_ptr<void>> keepAlive_;
+  std::function<void(const TRunProgress&)> progressCallback_;
+  int jobs_ = 1;
+  ConverterFactory factory_;
+  std::shared_ptr<Pool> pool_;
+
+  std::deque<std::shared_ptr<Task>> pending_;  // started, not yet finished, in order
+  bool stopped_ = false;                       // a finish ended the run
+  bool terminated_ = false;                    // a job was abandoned
   int itemsToProcess_ = 0;
   int documentsConverted_ = 0;
+  TRunProgress runProgress_;
 };
 
 }  // namespace pellucid::batch

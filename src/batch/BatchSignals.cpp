@@ -39,6 +39,13 @@ TBatchSignals::TBatchSignals(const std::string& cancelName, const std::string& l
              platform::NamedEvent::Open(skipName), platform::NamedEvent::Open(runName)};
 }
 
+std::shared_ptr<TBatchSignals> TBatchSignals::ForJob(const TBatchSignals& shared) {
+  auto job = std::make_shared<TBatchSignals>();
+  job->events_[Index(TBatchSignal::bsCancel)] = shared.events_[Index(TBatchSignal::bsCancel)];
+  job->events_[Index(TBatchSignal::bsRun)] = shared.events_[Index(TBatchSignal::bsRun)];
+  return job;
+}
+
 std::string TBatchSignals::Name(TBatchSignal s) const {
   auto* e = Signal(s);
   return e ? e->Name() : std::string();

@@ -26,6 +26,9 @@ class TBatchSignals : public engine::IBatchSignals {
   // Creates the four under a fresh name: cancel, limit and skip not set, run
   // set.
   TBatchSignals();
+  // A parallel job's signals: the cancel and run signals of `shared`, and
+  // limit and skip signals of its own (a limit or a skip stops one document).
+  static std::shared_ptr<TBatchSignals> ForJob(const TBatchSignals& shared);
   // Opens the existing signals of these names; a name that names no signal
   // (an empty one included) leaves that signal missing.
   TBatchSignals(const std::string& cancelName, const std::string& limitName,

@@ -163,6 +163,11 @@ TAbstractFileConverter::TAbstractFileConverter(platform::IClock& clock) : clock_
 
 TAbstractFileConverter::~TAbstractFileConverter() { StopWatchdog(); }
 
+void TAbstractFileConverter::CopyLimitsFrom(const TAbstractFileConverter& other) {
+  core::AssignPublishedProperties(*this, other);
+  PreciseLimits = other.PreciseLimits;
+}
+
 std::string TAbstractFileConverter::FailureMessage() const {
   std::lock_guard lock(textMutex_);
   return failureMessage_;
@@ -202,6 +207,15 @@ bool TAbstractFileConverter::Open() {
              int64_t{MaxConversionTime} * 60000,       int64_t{MaxStallingTime} * 1000,
              CheckUnaccessibility,                     CheckMaxConversionTime,
              CheckStalling};
+  if (PreciseLimits.abortTimeoutMs > 0) limits_.abortTimeout = PreciseLimits.abortTimeoutMs;
+  if (PreciseLimits.maxConversionTimeMs > 0) {
+    limits_.maxConversionTime = PreciseLimits.maxConversionTimeMs;
+    limits_.checkMaxConversionTime = true;
+  }
+  if (PreciseLimits.maxStallingTimeMs > 0) {
+    limits_.maxStallingTime = PreciseLimits.maxStallingTimeMs;
+    limits_.checkStalling = true;
+  }
   conversionThread_ = TConversionThread::Current();
   started_ = false;
   state_ = TWatchdogState::wsIdle;

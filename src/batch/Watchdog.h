@@ -121,6 +121,19 @@ class TAbstractFileConverter : public core::TPersistent,
   bool CheckStalling = true;
   int32_t MaxStallingTime = 60;  // seconds without a progress change
 
+  // Finer limits than the published ones, in milliseconds, for the command
+  // line and tests; each one that is above zero replaces its published
+  // setting (and turns its check on).
+  struct TPreciseLimits {
+    int64_t abortTimeoutMs = 0;
+    int64_t maxConversionTimeMs = 0;
+    int64_t maxStallingTimeMs = 0;
+  };
+  TPreciseLimits PreciseLimits;
+
+  // The published settings and the precise limits of another converter.
+  void CopyLimitsFrom(const TAbstractFileConverter& other);
+
   // Runs on the watchdog thread when a stop request was not followed by the
   // end of the conversion in time: abandons the conversion thread recorded
   // by Open, ends the measurement, logs kConversionThreadAborted (with a

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -39,8 +40,8 @@ class TerminalQuestions : public engine::IProgressIndicator {
   }
 };
 
-std::string ForTerminal(std::string text) {
-  for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
+std::string ForTerminal(std::string text, const std::string& indent = "") {
+  for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n" + indent);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }
@@ -50,7 +51,7 @@ void PrintReports(const TStatistics& stats, std::ostream& err) {
     const auto* item = stats.ErrorMessages.At<engine::TReportItem>(i);
     if (!item) continue;
     err << (item->ReportKind() >= 4 ? "  error: " : "  notice: ")
-        << ForTerminal(item->ShortDescription) << '\n';
+        << ForTerminal(item->ShortDescription, "    ") << '\n';
   }
 }
 
@@ -101,22 +102,10 @@ int CleanStream(TPellucid& engine, std::ostream& err) {
   return status == 0 ? 0 : 1;
 }
 
-// The backup of a document cleaned in place: the input's file name in the
-// backup folder, which a relative name puts beside the input.
-std::string BackupNameFor(const std::string& input, const TOpt& opt) {
-  if (!opt.CreateBackup || opt.BackupFolder.empty()) return {};
-  std::string folder = opt.BackupFolder;
-  if (folder[0] != '/') folder = platform::ExtractFileDir(platform::ExpandFileName(input)) + "/" + folder;
-  return platform::IncludeTrailingPathDelimiter(folder) + platform::ExtractFileName(input);
-}
-
-// A folder is cleaned as a folder item of a project: its masks select the
-// documents, and each document gets a line of its own.
-int CleanFolder(const CleanRequest& request, const TOpt& opt, const std::string& folder,
-                std::ostream& err) {
-  options::RegisterPersistentClasses();
-  batch::RegisterProjectClasses();
-  batch::TBatchConvOpt project;
+// A folder item of the project: its masks select the documents.
+std::unique_ptr<batch::TAggrConvOpt> FolderItem(batch::TBatchConvOpt& project,
+                                                const CleanRequest& request, const TOpt& opt,
+                                                const std::string& folder) {
   auto item = project.CreateItem(platform::ExcludeTrailingPathDelimiter(folder), true);
   auto& itemOpt = static_cast<TOpt&>(*item->Opt());
   itemOpt.Assign(opt);
@@ -127,26 +116,75 @@ int CleanFolder(const CleanRequest& request, const TOpt& opt, const std::string&
   if (!request.extension.empty()) itemOpt.OutputExtension = request.extension;
   const std::string out = !request.outputDir.empty() ? request.outputDir : request.output;
   if (!out.empty()) item->RI.SetResultFileName(platform::ExcludeTrailingPathDelimiter(out));
-  batch::TAggrConvOpt& added = *project.Item(project.AddItem(std::move(item)));
-  ExecuteBatch(project, batch::TRunKind::rkAllChecked, request.logFile);
-  const TStatistics* stats = added.Statistics();
-  if (!stats) return 1;
-  PrintReports(*stats, err);
-  std::vector<const TStatistics*> documents;
-  for (int i = 0; i < stats->SubItems.Count(); ++i) {
-    const auto* doc = stats->SubItems.At<TStatistics>(i);
+  return item;
+}
+
+// The files and folders of a clean request as a project in memory, run as
+// a batch: each document gets its reports, then the summary table follows.
+int CleanAsProject(const CleanRequest& request, const TOpt& opt,
+                   const std::vector<std::string>& inputs, std::ostream& err) {
+  options::RegisterPersistentClasses();
+  batch::RegisterProjectClasses();
+  auto project = std::make_shared<batch::TBatchConvOpt>();
+  const bool outputIsFolder =
+      !request.output.empty() && (inputs.size() > 1 || request.output.back() == '/' ||
+                                  platform::DirectoryExists(request.output));
+  for (const std::string& input : inputs) {
+    if (platform::DirectoryExists(input)) {
+      project->AddItem(FolderItem(*project, request, opt, input));
+      continue;
+    }
+    auto item = project->CreateItem(input, false);
+    static_cast<TOpt&>(*item->Opt()).Assign(opt);
+    std::string result;
+    if (request.inPlace)
+      result = input;
+    else if (request.output.empty())
+      result = item->RI.ResultFileName();
+    else if (outputIsFolder)
+      result = platform::IncludeTrailingPathDelimiter(request.output) +
+               platform::ExtractFileName(item->RI.ResultFileName());
+    else
+      result = request.output;
+    item->RI.SetResultFileName(result);
+    project->AddItem(std::move(item));
+  }
+
+  const batch::TBatchOutcome outcome =
+      ExecuteBatch(project, batch::TRunKind::rkAllChecked, request.batch, err);
+  if (outcome == batch::TBatchOutcome::boOpenFailed) return 2;
+  int exitStatus = outcome == batch::TBatchOutcome::boFinished ? 0 : 1;
+
+  const auto documents = RunDocuments(*project);
+  for (int i = 0; i < project->Count(); ++i) {
+    const batch::TAggrConvOpt& item = *project->Item(i);
+    if (item.State != batch::kItemConverted) exitStatus = 1;
+    const TStatistics* stats = item.Statistics();
+    if (stats && stats->IsFolder && stats->ErrorMessages.Count() > 0) {
+      err << stats->InputFileName << ":\n";
+      PrintReports(*stats, err);
+    }
+  }
+  for (const TStatistics* doc : documents) {
+    if (doc->ErrorCode != 0) exitStatus = 1;
+    if (doc->ErrorMessages.Count() == 0) continue;
+    err << doc->InputFileName << ":\n";
     PrintReports(*doc, err);
-    documents.push_back(doc);
   }
   PrintSummaryTable(documents, err);
-  err << folder << ": " << stats->SubItems.Count() << " of " << stats->TotalFilesInDirectory
-      << " documents, " << stats->TotalInputSize() << " -> " << stats->TotalOutputSize()
-      << " bytes (" << stats->Ratio() << "%), " << engine::StatusText(stats->ErrorCode) << '\n';
-  if (!request.saveProject.empty() && !project.SaveToFile(request.saveProject)) {
-    err << "pellucid-cli: cannot save the project \"" << request.saveProject << "\"\n";
-    return 1;
+  for (int i = 0; i < project->Count(); ++i) {
+    const TStatistics* stats = project->Item(i)->Statistics();
+    if (!stats || !stats->IsFolder) continue;
+    err << stats->InputFileName << ": " << stats->SubItems.Count() << " of "
+        << stats->TotalFilesInDirectory << " documents, " << stats->TotalInputSize() << " -> "
+        << stats->TotalOutputSize() << " bytes (" << stats->Ratio() << "%), "
+        << engine::StatusText(stats->ErrorCode) << '\n';
   }
-  return stats->ErrorCode == 0 ? 0 : 1;
+  if (!request.saveProject.empty() && !project->SaveToFile(request.saveProject)) {
+    err << "pellucid-cli: cannot save the project \"" << request.saveProject << "\"\n";
+    exitStatus = 1;
+  }
+  return exitStatus;
 }
 
 }  // namespace
@@ -208,59 +246,22 @@ bool BuildOptions(const CleanRequest& request, TOpt& opt, std::string& error) {
 }
 
 int RunClean(const CleanRequest& request, const TOpt& opt, std::ostream& err) {
-  TerminalQuestions questions;
-  TPellucid engine;
-  engine.SetOptions(opt);
-  engine.SetProgressIndicator(&questions);
-
-  const bool severalInputs = request.inputs.size() > 1;
-  const bool outputIsFolder =
-      !request.output.empty() &&
-      (severalInputs || request.output.back() == '/' || platform::DirectoryExists(request.output));
-
   int exitStatus = 0;
+  std::vector<std::string> files;
   for (const std::string& input : request.inputs) {
-    if (input == "-") {
-      if (CleanStream(engine, err) != 0) exitStatus = 1;
+    if (input != "-") {
+      files.push_back(input);
       continue;
     }
-    TStatistics stats;
-    stats.SetKind(false, engine::stHtmlOptimize);
-    stats.InputFileName = input;
-
-    engine::TResultInfo ri;
-    ri.InputFileName = input;
-    std::string result;
-    if (request.inPlace)
-      result = input;
-    else if (request.output.empty())
-      result = ri.ResultFileName();
-    else if (outputIsFolder)
-      result = platform::IncludeTrailingPathDelimiter(request.output) +
-               platform::ExtractFileName(ri.ResultFileName());
-    else
-      result = request.output;
-
-    if (platform::DirectoryExists(input)) {
-      if (CleanFolder(request, opt, input, err) != 0) exitStatus = 1;
-      continue;
-    } else {
-      engine.SetStatistics(&stats);
-      engine.BuildTagTable();
-      engine.SetStop(false);
-      stats.BackupFile.clear();
-      const bool inPlace = result == input || platform::SameFile(result, input);
-      try {
-        engine.ProcessFile(input, result, inPlace ? BackupNameFor(input, opt) : std::string());
-        stats.ErrorCode = engine.Status();
-      } catch (const std::exception& e) {
-        stats.AddReport(e.what(), 4);
-        stats.ErrorCode = 2;
-      }
-    }
-    PrintReports(stats, err);
-    PrintSummary(input, stats, engine.PassCount(), err);
-    if (stats.ErrorCode != 0) exitStatus = 1;
+    TerminalQuestions questions;
+    TPellucid engine;
+    engine.SetOptions(opt);
+    engine.SetProgressIndicator(&questions);
+    if (CleanStream(engine, err) != 0) exitStatus = 1;
+  }
+  if (!files.empty()) {
+    const int status = CleanAsProject(request, opt, files, err);
+    exitStatus = std::max(exitStatus, status);
   }
   return exitStatus;
 }

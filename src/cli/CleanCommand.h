@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/RunCommand.h"
 #include "engine/Options.h"
 
 namespace pellucid::cli {
@@ -26,8 +27,8 @@ struct CleanRequest {
   bool preserveDirs = false;
   std::string outputDir;
   std::string extension;
-  std::string saveProject;  // store the folder's project here
-  std::string logFile;      // conversion log of folder runs
+  std::string saveProject;  // store the run's project here
+  BatchRequest batch;       // log, watchdog limits, jobs, progress
 };
 
 // Builds the options of a run: the current options of the options file, the
@@ -36,8 +37,9 @@ struct CleanRequest {
 // `error` when something is not accepted.
 bool BuildOptions(const CleanRequest& request, engine::TOpt& opt, std::string& error);
 
-// Cleans every input; report items and one summary line per document go to
-// `err`. Returns the process exit status: 0 when every document succeeded.
+// Cleans every input: standard input on its own, files and folders as the
+// items of a batch run; report items and the summary go to `err`. Returns
+// the process exit status: 0 when every document succeeded.
 int RunClean(const CleanRequest& request, const engine::TOpt& opt, std::ostream& err);
 
 }  // namespace pellucid::cli

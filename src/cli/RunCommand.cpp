@@ -9,27 +9,122 @@
 #include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
 #include "cli/Interrupts.h"
+#include "cli/TerminalProgress.h"
 #include "engine/Statistics.h"
+#include "options/CommandLineOptions.h"
+#include "options/IniSerializer.h"
 #include "options/Settings.h"
 #include "platform/FileSystem.h"
 
 namespace pellucid::cli {
+namespace {
 
-void ExecuteBatch(batch::TBatchConvOpt& project, batch::TRunKind kind,
-                  const std::string& logFile) {
-  batch::THTMLFileConverter converter;
+// A limit of the command line in milliseconds: at least one second.
+int64_t LimitMs(double value, double unitMs) {
+  return std::max<int64_t>(1000, static_cast<int64_t>(value * unitMs + 0.5));
+}
+
+}  // namespace
+
+bool ConfigureConverter(batch::TAbstractFileConverter& converter, const BatchRequest& request,
+                        std::string& error) {
+  std::string file = request.settingsFile;
+  if (!file.empty() && !platform::FileExists(file)) {
+    error = "settings file \"" + file + "\" does not exist";
+    return false;
+  }
+  if (file.empty()) {
+    file = options::ProgramSettingsFolder() + "/settings.ini";
+    if (!platform::FileExists(file)) file.clear();
+  }
+  if (!file.empty()) {
+    try {
+      options::TIniSerializer serializer;
+      serializer.LoadObjectFromFile(converter, file, nullptr, "Root.Converter");
+    } catch (const std::exception& e) {
+      error = "cannot read the settings file \"" + file + "\": " + e.what();
+      return false;
+    }
+  }
+  for (double value : {request.maxStallSeconds, request.maxTimeMinutes, request.abortWaitSeconds})
+    if (value < 0 || value > 1e9) {
+      error = "a time limit must be a positive number";
+      return false;
+    }
+  if (request.maxStallSeconds > 0)
+    converter.PreciseLimits.maxStallingTimeMs = LimitMs(request.maxStallSeconds, 1000);
+  if (request.maxTimeMinutes > 0)
+    converter.PreciseLimits.maxConversionTimeMs = LimitMs(request.maxTimeMinutes, 60000);
+  if (request.abortWaitSeconds > 0)
+    converter.PreciseLimits.abortTimeoutMs = LimitMs(request.abortWaitSeconds, 1000);
+  return true;
+}
+
+batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& project,
+                                  batch::TRunKind kind, const BatchRequest& request,
+                                  std::ostream& err) {
+  auto converter = std::make_shared<batch::THTMLFileConverter>();
+  std::string error;
+  if (!ConfigureConverter(*converter, request, error)) {
+    err << "pellucid-cli: " << error << '\n';
+    return batch::TBatchOutcome::boOpenFailed;
+  }
   auto signals = std::make_shared<batch::TBatchSignals>();
-  converter.SetBatchSignals(signals);
+  converter->SetBatchSignals(signals);
+  // The indicator measures the progress for the stalling check.
+  auto indicator = std::make_shared<batch::TIntfProgressIndicator>();
+  indicator->SetBatchSignals(signals);
+  converter->SetProgressIndicator(indicator.get());
+  auto log = std::make_shared<batch::TConversionLogger>();
+  if (!request.logFile.empty()) log->SetLogFileName(request.logFile);
+  converter->SetConversionLog(log.get());
+
+  auto run = std::make_shared<batch::TBatchRun>(*project, *converter, log.get(), indicator.get());
+  run->KeepAlive(project);
+  run->KeepAlive(converter);
+  run->KeepAlive(log);
+  run->KeepAlive(indicator);
+  run->KeepAlive(signals);
+  if (request.jobs > 1)
+    run->SetJobs(request.jobs, [] { return std::make_shared<batch::THTMLFileConverter>(); });
+  std::shared_ptr<TTerminalProgress> progress;
+  if (request.progress) {
+    progress = std::make_shared<TTerminalProgress>(err, TTerminalProgress::StandardErrorIsTerminal(),
+                                                   TTerminalProgress::TerminalWidth());
+    run->KeepAlive(progress);
+    run->SetProgressCallback([progress](const batch::TRunProgress& p) { progress->Update(p); });
+  }
   // Ctrl+C does what the Abort button does.
   TInterruptWatcher interrupts([signals] {
     signals->Cancel()->Set();
     signals->Run()->Set();
   });
-  batch::TConversionLogger log;
-  if (!logFile.empty()) log.SetLogFileName(logFile);
-  converter.SetConversionLog(&log);
-  batch::TBatchRun run(project, converter, &log);
-  run.Execute(kind);
+  const batch::TBatchOutcome outcome = batch::TBatchRun::RunOnConversionThread(run, kind);
+  if (progress) progress->Finish();
+  if (outcome == batch::TBatchOutcome::boTerminated)
+    err << "pellucid-cli: "
+        << std::string(batch::kConversionThreadAborted.substr(
+               0, batch::kConversionThreadAborted.find('\r')))
+        << '\n';
+  else if (outcome == batch::TBatchOutcome::boOpenFailed)
+    err << "pellucid-cli: " << converter->FailureMessage() << '\n';
+  return outcome;
+}
+
+std::vector<const engine::TStatistics*> RunDocuments(const batch::TBatchConvOpt& project) {
+  std::vector<const engine::TStatistics*> documents;
+  for (int i = 0; i < project.Count(); ++i) {
+    const batch::TAggrConvOpt& item = *project.Item(i);
+    const engine::TStatistics* stats = item.Statistics();
+    if (!stats || item.State < batch::kItemConverted) continue;
+    if (!stats->IsFolder) {
+      documents.push_back(stats);
+      continue;
+    }
+    for (int k = 0; k < stats->SubItems.Count(); ++k)
+      documents.push_back(stats->SubItems.At<engine::TStatistics>(k));
+  }
+  return documents;
 }
 
 void PrintSummaryTable(const std::vector<const engine::TStatistics*>& documents,
@@ -53,51 +148,49 @@ void PrintSummaryTable(const std::vector<const engine::TStatistics*>& documents,
     totalOut += d->TotalOutputSize();
   }
   const int64_t ratio = totalIn ? totalOut * 100 / totalIn : 0;
-  row(totalLabel, std::to_string(totalIn),
-      std::to_string(totalOut), std::to_string(ratio) + "%", "");
+  row(totalLabel, std::to_string(totalIn), std::to_string(totalOut), std::to_string(ratio) + "%",
+      "");
 }
 
 int RunProject(const std::string& projectFile, const std::vector<int>& selected,
-               const std::string& logFile, std::ostream& err) {
+               const BatchRequest& request, std::ostream& err) {
   options::RegisterPersistentClasses();
   batch::RegisterProjectClasses();
   if (!platform::FileExists(projectFile)) {
     err << "pellucid-cli: project file \"" << projectFile << "\" does not exist\n";
     return 2;
   }
-  batch::TBatchConvOpt project;
+  auto project = std::make_shared<batch::TBatchConvOpt>();
   try {
-    project.LoadFromFile(projectFile);
+    project->LoadFromFile(projectFile);
   } catch (const std::exception& e) {
     err << "pellucid-cli: cannot read project \"" << projectFile << "\": " << e.what() << '\n';
     return 2;
   }
   for (int position : selected) {
-    if (position < 1 || position > project.Count()) {
+    if (position < 1 || position > project->Count()) {
       err << "pellucid-cli: the project has no item " << position << '\n';
       return 2;
     }
-    project.Item(position - 1)->Tag |= 1;
+    project->Item(position - 1)->Tag |= 1;
   }
-  ExecuteBatch(project, selected.empty() ? batch::TRunKind::rkAllChecked : batch::TRunKind::rkSelected,
-               logFile);
+  const auto kind = selected.empty() ? batch::TRunKind::rkAllChecked : batch::TRunKind::rkSelected;
+  const batch::TBatchOutcome outcome = ExecuteBatch(project, kind, request, err);
+  if (outcome == batch::TBatchOutcome::boOpenFailed) return 2;
 
-  int exitStatus = 0;
-  std::vector<const engine::TStatistics*> documents;
-  for (int i = 0; i < project.Count(); ++i) {
-    const batch::TAggrConvOpt& item = *project.Item(i);
-    const engine::TStatistics* stats = item.Statistics();
-    if (!stats || item.State < batch::kItemConverted) continue;
-    if (stats->ErrorCode != 0) exitStatus = 1;
-    if (!stats->IsFolder) {
-      documents.push_back(stats);
-      continue;
-    }
-    for (int k = 0; k < stats->SubItems.Count(); ++k)
-      documents.push_back(stats->SubItems.At<engine::TStatistics>(k));
+  int exitStatus = outcome == batch::TBatchOutcome::boFinished ? 0 : 1;
+  for (int i = 0; i < project->Count(); ++i) {
+    const batch::TAggrConvOpt& item = *project->Item(i);
+    const bool tookPart = selected.empty() ? item.Checked() : (item.Tag & 1) != 0;
+    if (tookPart && item.State != batch::kItemConverted) exitStatus = 1;
   }
+  const auto documents = RunDocuments(*project);
+  for (const auto* d : documents)
+    if (d->ErrorCode != 0) exitStatus = 1;
   PrintSummaryTable(documents, err);
-  if (!project.SaveToFile(projectFile)) {
+  // The selection marks are not part of the project.
+  for (int position : selected) project->Item(position - 1)->Tag &= ~1;
+  if (!project->SaveToFile(projectFile)) {
     err << "pellucid-cli: cannot save the statistics into \"" << projectFile << "\"\n";
     exitStatus = 1;
   }

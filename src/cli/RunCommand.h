@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,15 +10,44 @@ class TStatistics;
 }  // namespace pellucid::engine
 
 namespace pellucid::batch {
+class TAbstractFileConverter;
 class TBatchConvOpt;
 enum class TRunKind;
+enum class TBatchOutcome;
 }  // namespace pellucid::batch
 
 namespace pellucid::cli {
 
-// Runs a project's items on this thread with the cleaning converter; Ctrl+C
-// asks the run to stop. With `logFile`, the conversion log goes there too.
-void ExecuteBatch(batch::TBatchConvOpt& project, batch::TRunKind kind, const std::string& logFile);
+// How a batch runs on the command line.
+struct BatchRequest {
+  std::string logFile;       // the conversion log goes there too
+  std::string settingsFile;  // "Root.Converter" limits; empty: settings.ini of the settings folder
+  // Limits given on the command line; 0 keeps the setting. Seconds, except
+  // the conversion time in minutes; each one is at least 1 second.
+  double maxStallSeconds = 0;
+  double maxTimeMinutes = 0;
+  double abortWaitSeconds = 0;
+  int jobs = 1;
+  bool progress = true;  // the progress bar or lines on standard error
+};
+
+// Reads the watchdog limits of section "Root.Converter" of a settings file,
+// then applies those of the request. False with `error` when the file cannot
+// be read or a limit is not accepted.
+bool ConfigureConverter(batch::TAbstractFileConverter& converter, const BatchRequest& request,
+                        std::string& error);
+
+// Runs a project's items on a conversion thread with the cleaning converter
+// and its watchdog, showing the progress on standard error; Ctrl+C asks the
+// run to stop. The project is shared with that thread, which a forced
+// termination leaves behind. Returns the outcome; a settings problem is
+// reported to `err` and ends with boOpenFailed.
+batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& project,
+                                  batch::TRunKind kind, const BatchRequest& request,
+                                  std::ostream& err);
+
+// The documents of a run in item order (a folder's documents in its place).
+std::vector<const engine::TStatistics*> RunDocuments(const batch::TBatchConvOpt& project);
 
 // The table after a run: document, old size, new size, ratio, status, and
 // the totals.
@@ -25,10 +55,9 @@ void PrintSummaryTable(const std::vector<const engine::TStatistics*>& documents,
                        std::ostream& out);
 
 // Runs a saved project: all checked items, or the items at the given
-// 1-based positions. Prints one line per item and saves the statistics back
-// into the project. Returns the exit status: 0 when every item succeeded.
-// With `logFile`, the conversion log is written there too.
+// 1-based positions. Prints the summary and saves the statistics back into
+// the project. Returns the exit status: 0 when every item succeeded.
 int RunProject(const std::string& projectFile, const std::vector<int>& selected,
-               const std::string& logFile, std::ostream& err);
+               const BatchRequest& request, std::ostream& err);
 
 }  // namespace pellucid::cli

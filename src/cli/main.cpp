@@ -8,6 +8,35 @@
 #include "cli/RunCommand.h"
 #include "engine/Options.h"
 
+namespace {
+
+// What runs a batch: the log, the watchdog's limits, parallel jobs and the
+// progress display.
+void AddBatchOptions(CLI::App& command, pellucid::cli::BatchRequest& request) {
+  command.add_option("--log", request.logFile, "Write the conversion log to this file");
+  command.add_option("--settings", request.settingsFile,
+                     "Settings file whose section Root.Converter gives the time limits "
+                     "(default: settings.ini in the settings folder, when it exists)")
+      ->check(CLI::ExistingFile);
+  command.add_option("--max-stall", request.maxStallSeconds,
+                     "Stop a document whose progress stands still this many seconds")
+      ->check(CLI::PositiveNumber);
+  command.add_option("--max-time", request.maxTimeMinutes,
+                     "Stop a document after this many minutes (fractions allowed; at least "
+                     "1 second)")
+      ->check(CLI::PositiveNumber);
+  command.add_option("--abort-wait", request.abortWaitSeconds,
+                     "Seconds a stopped document may take to end before its conversion is "
+                     "abandoned")
+      ->check(CLI::PositiveNumber);
+  command.add_option("-j,--jobs", request.jobs, "Documents cleaned at the same time")
+      ->check(CLI::Range(1, 64));
+  command.add_flag("--no-progress{false}", request.progress,
+                   "Show no progress on standard error");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using pellucid::cli::CleanRequest;
   CLI::App app{"Pellucid: cleans up and compacts HTML documents", "pellucid-cli"};
@@ -48,7 +77,6 @@ int main(int argc, char** argv) {
                     "Folders: extension of the results (default html; <as input> keeps it)");
   clean->add_option("--save-project", request.saveProject,
                     "Folders: save the run as a project file with its statistics");
-  clean->add_option("--log", request.logFile, "Folders: write the conversion log to this file");
   clean->add_option("-s,--set", settings,
                     "Set a cleaning option by its name: NAME=VALUE, e.g. DeleteOuterHTML=TABLE, "
                     "MaxIterCount=1, GlobalUserOptions=uoDeleteHTMLComments,uoPreProcessStrings")
@@ -62,8 +90,9 @@ int main(int argc, char** argv) {
   run->add_option("project", projectFile, "Project file")->required();
   run->add_option("--selected", selected, "Run only the items at these positions (1-based)")
       ->delimiter(',');
-  std::string runLog;
-  run->add_option("--log", runLog, "Write the conversion log to this file");
+  pellucid::cli::BatchRequest runRequest;
+  AddBatchOptions(*clean, request.batch);
+  AddBatchOptions(*run, runRequest);
 
   try {
     app.parse(argc, argv);
@@ -71,7 +100,7 @@ int main(int argc, char** argv) {
     return app.exit(e);
   }
 
-  if (*run) return pellucid::cli::RunProject(projectFile, selected, runLog, std::cerr);
+  if (*run) return pellucid::cli::RunProject(projectFile, selected, runRequest, std::cerr);
 
   for (const std::string& s : settings) {
     const size_t eq = s.find('=');

@@ -523,7 +523,14 @@ bool TPellucid::ProcessFile(const std::string& input, const std::string& result,
     Report(Format("Error while opening input file \"%s\":\r\n%s", {input, error}), 4);
     return false;
   }
-  const int64_t inputSize = in.Size();
+  // A pipe delivers what its writer sends until the writer closes it.
+  std::string piped;
+  if (in.IsPipe() && !in.ReadAll(piped, &error)) {
+    status_ = 1;
+    Report(Format("Error while reading input file \"%s\":\r\n%s", {input, error}), 4);
+    return false;
+  }
+  const int64_t inputSize = in.IsPipe() ? static_cast<int64_t>(piped.size()) : in.Size();
   if (statistics_) statistics_->InputFileSize = static_cast<int32_t>(inputSize);
 
   // Reads the input into the first pass buffer and runs the passes; writes
@@ -539,8 +546,12 @@ bool TPellucid::ProcessFile(const std::string& input, const std::string& result,
       }
     } release{this};
     std::string readError;
-    if (length && !in.Read(buffers_[0].Data(), length, &readError))
+    if (in.IsPipe()) {
+      if (length) std::memcpy(buffers_[0].Data(), piped.data(), length);
+      std::string().swap(piped);
+    } else if (length && !in.Read(buffers_[0].Data(), length, &readError)) {
       throw std::runtime_error(readError);
+    }
     buffers_[0].Data()[length] = 0;
     const int index = RunPassesOnBuffers(length);
     if (index < 0) return false;

@@ -342,12 +342,14 @@ InputFile::~InputFile() {
   Close();
 }
 
-InputFile::InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+InputFile::InputFile(InputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), pipe_(other.pipe_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    pipe_ = other.pipe_;
   }
   return *this;
 }
@@ -365,6 +367,18 @@ bool InputFile::Open(const std::string& path, std::string* error) {
     code = errno;
   } else if (S_ISDIR(st.st_mode)) {
     code = EISDIR;
+  } else if (S_ISFIFO(st.st_mode)) {
+    // A named pipe is read as its writer sends it: open it again, this time
+    // waiting for a writer as any reader of a pipe does.
+    ::close(fd);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      SetError(error, errno);
+      return false;
+    }
+    pipe_ = true;
+    fd_ = fd;
+    return true;
   } else {
     // Non-blocking was only for the open; reads should wait for data.
     int flags = ::fcntl(fd, F_GETFL);
@@ -378,6 +392,7 @@ bool InputFile::Open(const std::string& path, std::string* error) {
   // Advisory only, and taken when possible: a file that someone else locks
   // can still be read.
   (void)::flock(fd, LOCK_SH | LOCK_NB);
+  pipe_ = false;
   fd_ = fd;
   return true;
 }

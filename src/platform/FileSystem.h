@@ -82,6 +82,9 @@ class InputFile {
   bool IsOpen() const { return fd_ >= 0; }
   // Current size in bytes, -1 when not open.
   int64_t Size() const;
+  // A named pipe: its size says nothing about what its writer sends, so it
+  // is read to its end (ReadAll).
+  bool IsPipe() const { return pipe_; }
   // Reads exactly n bytes at the current position into dst; running into the
   // end of the file first is an error.
   bool Read(void* dst, size_t n, std::string* error);
@@ -92,6 +95,7 @@ class InputFile {
 
  private:
   int fd_ = -1;
+  bool pipe_ = false;
 };
 
 // A file created (or truncated) for writing with mode 0666 less the umask.
