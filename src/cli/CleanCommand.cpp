@@ -107,6 +107,8 @@ std::unique_ptr<batch::TAggrConvOpt> FolderItem(batch::TBatchConvOpt& project,
                                                 const CleanRequest& request, const TOpt& opt,
                                                 const std::string& folder) {
   auto item = project.CreateItem(platform::ExcludeTrailingPathDelimiter(folder), true);
+  // The folder's switches are its own; the files share the project's options.
+  item->SetOptionsHolder(batch::MakeOptionsHolder(project.CreateOptions()));
   auto& itemOpt = static_cast<TOpt&>(*item->Opt());
   itemOpt.Assign(opt);
   if (!request.mask.empty()) itemOpt.FileMask = request.mask;
@@ -126,6 +128,7 @@ int CleanAsProject(const CleanRequest& request, const TOpt& opt,
   options::RegisterPersistentClasses();
   batch::RegisterProjectClasses();
   auto project = std::make_shared<batch::TBatchConvOpt>();
+  project->DefaultOptions()->Assign(opt);
   const bool outputIsFolder =
       !request.output.empty() && (inputs.size() > 1 || request.output.back() == '/' ||
                                   platform::DirectoryExists(request.output));
@@ -135,7 +138,6 @@ int CleanAsProject(const CleanRequest& request, const TOpt& opt,
       continue;
     }
     auto item = project->CreateItem(input, false);
-    static_cast<TOpt&>(*item->Opt()).Assign(opt);
     std::string result;
     if (request.inPlace)
       result = input;

@@ -94,10 +94,12 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
     run->KeepAlive(progress);
     run->SetProgressCallback([progress](const batch::TRunProgress& p) { progress->Update(p); });
   }
-  // Ctrl+C does what the Abort button does.
-  TInterruptWatcher interrupts([signals] {
-    signals->Cancel()->Set();
-    signals->Run()->Set();
+  // Ctrl+C does what the Abort button does once confirmed: the buttons go
+  // off (so the stop request outlives the next document's reset), cancel
+  // and run are set.
+  TInterruptWatcher interrupts([indicator] {
+    indicator->AbortRequest(batch::TAbortRequest::arSet);
+    indicator->AbortNotice();
   });
   const batch::TBatchOutcome outcome = batch::TBatchRun::RunOnConversionThread(run, kind);
   if (progress) progress->Finish();

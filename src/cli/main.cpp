@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // --help and --version end well; every usage error ends with 2.
+    return app.exit(e) == 0 ? 0 : 2;
   }
 
   if (*run) return pellucid::cli::RunProject(projectFile, selected, runRequest, std::cerr);

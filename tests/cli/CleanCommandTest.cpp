@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -270,6 +274,76 @@ TEST_F(CleanCommandTest, BadInputIsReportedAndLosesNothing) {
   EXPECT_EQ(Read(Path("file")), "x");
   EXPECT_EQ(Read(Path("wide.html")), std::string("\xFF\xFE<\0p\0>\0", 8));
   EXPECT_EQ(Read(Path("w2.html")), Read(Path("wide.html")));
+}
+
+// Lines of a conversion log without their dates and times.
+std::string LogWithoutTimes(const std::string& bytes) {
+  std::string text;
+  for (char c : bytes)
+    if (c != '\0') text += c;
+  return std::regex_replace(text, std::regex(R"([0-9]+/[0-9]+/[0-9]+ +[0-9:]+)"), "T");
+}
+
+TEST_F(CleanCommandTest, JobsGiveTheSameResultsSummaryAndLogAsOneJob) {
+  for (int i = 0; i < 40; ++i) {
+    std::string doc = "<html><body><p>Document " + std::to_string(i) + "   text</p>";
+    for (int k = 0; k < i; ++k) doc += "<div>  <b></b> row " + std::to_string(k) + "</div>\n";
+    Write(Path("site/" + std::string(i % 3 ? "" : "sub/") + "d" + std::to_string(i) + ".htm"), doc);
+  }
+  Write(Path("site/wide.htm"), std::string("\xFF\xFE<\0p\0>\0", 8));  // fails
+  Write(Path("single.htm"), kDoc);
+  auto run = [&](const std::string& jobs, const std::string& tag) {
+    return Cli({"clean", "-r", "--preserve-dirs", "--output-dir", Path("out" + tag), "--log",
+                Path(tag + ".log"), "--jobs", jobs, "-o", Path("out" + tag), Path("site"),
+                Path("single.htm")});
+  };
+  const CliRun one = run("1", "1");
+  const CliRun two = run("2", "2");
+  EXPECT_EQ(one.status, 1);  // the UTF-16 document
+  EXPECT_EQ(two.status, one.status);
+  EXPECT_NE(one.err.find("Total: 42 documents"), std::string::npos) << one.err;
+  // The summaries name the inputs only, so they must be equal as they stand
+  // once the progress lines (which differ in their times) are left out.
+  auto summary = [](const std::string& err) { return err.substr(err.find("Document ")); };
+  EXPECT_EQ(summary(two.err), summary(one.err));
+  EXPECT_EQ(LogWithoutTimes(Read(Path("2.log"))), LogWithoutTimes(Read(Path("1.log"))));
+  size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(Path("out1"))) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    const std::string relative = fs::relative(e.path(), Path("out1")).string();
+    EXPECT_EQ(Read(Path("out2/" + relative)), Read(e.path().string())) << relative;
+  }
+  EXPECT_EQ(files, 42u);  // 40 documents, the failed one as it was, single.html
+}
+
+// A named pipe that nobody writes to hangs its conversion: the watchdog
+// (limits from settings.ini and the command line) asks it to stop, abandons
+// it when it does not, and the program ends normally, keeping what was done.
+TEST_F(CleanCommandTest, AHangingDocumentIsAbandonedAndTheProgramEnds) {
+  Write(Path("settings/settings.ini"),
+        "[Root.Converter]\nCheckStalling=True\nMaxStallingTime=1\n");
+  Write(Path("ok.htm"), kDoc);
+  ASSERT_EQ(mkfifo(Path("pipe.htm").c_str(), 0600), 0);
+  Write(Path("after.htm"), kDoc);
+  const auto started = std::chrono::steady_clock::now();
+  const CliRun r = Cli({"clean", "--abort-wait", "1", "--log", Path("run.log"), Path("ok.htm"),
+                        Path("pipe.htm"), Path("after.htm")});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Conversion thread was aborted after timeout had been exceeded"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Timeout value was exceeded"), std::string::npos) << r.err;
+  EXPECT_EQ(Read(Path("ok.html")), kClean);
+  EXPECT_FALSE(fs::exists(Path("after.html")));
+  const std::string log = LogWithoutTimes(Read(Path("run.log")));
+  EXPECT_NE(log.find("Max progress stalling time exceeded"), std::string::npos) << log;
+
+  // Limits that are no numbers are refused before anything runs.
+  const CliRun bad = Cli({"clean", "--max-stall", "soon", Path("ok.htm")});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(Cli({"clean", "--settings", Path("none.ini"), Path("ok.htm")}).status, 2);
 }
 
 }  // namespace
