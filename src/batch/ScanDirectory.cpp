@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/StringUtils.h"
 #include "engine/Pellucid.h"
@@ -98,28 +100,36 @@ class TDirectoryWalker {
     return goOn;
   }
 
-  // Reports the selected entries of the folder and queues its sub-folders.
+  // Reports the selected entries of the folder and queues its sub-folders,
+  // both in the byte order of their names, so that every run of a folder
+  // takes its documents in the same order whatever the file system keeps.
   bool ListFolder(size_t base) {
-    // Closed also when a handler-less invalid mask or the callback throws.
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path_.c_str()), closedir);
-    if (!dir) return true;
-    for (;;) {
-      const dirent* entry = readdir(dir.get());
-      if (!entry) return true;
-      const char* name = entry->d_name;
-      if (IsDotOrDotDot(name)) continue;
-      const TEntryKind kind = KindOf(*entry, dirfd(dir.get()));
-      const bool isFolder = kind == ekFolder || kind == ekLinkedFolder;
-      if ((kind == ekFile || (isFolder && reportFolders_)) &&
-          masks_.Matches(std::string_view(name), wide_, onError_)) {
-        path_.append(name);
-        const bool goOn = onFile_(path_);
-        path_.resize(base);
-        if (!goOn) return false;
+    std::vector<std::string> selected, folders;
+    {
+      // Closed also when a handler-less invalid mask throws.
+      const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path_.c_str()), closedir);
+      if (!dir) return true;
+      while (const dirent* entry = readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (IsDotOrDotDot(name)) continue;
+        const TEntryKind kind = KindOf(*entry, dirfd(dir.get()));
+        const bool isFolder = kind == ekFolder || kind == ekLinkedFolder;
+        if ((kind == ekFile || (isFolder && reportFolders_)) &&
+            masks_.Matches(std::string_view(name), wide_, onError_))
+          selected.emplace_back(name);
+        if (recurse_ && kind == ekFolder && name[0] != '.') folders.emplace_back(name);
       }
-      if (recurse_ && kind == ekFolder && name[0] != '.')
-        pending_.append(name, std::strlen(name) + 1);
     }
+    std::sort(selected.begin(), selected.end());
+    std::sort(folders.begin(), folders.end());
+    for (const std::string& name : selected) {
+      path_.append(name);
+      const bool goOn = onFile_(path_);
+      path_.resize(base);
+      if (!goOn) return false;
+    }
+    for (const std::string& name : folders) pending_.append(name.c_str(), name.size() + 1);
+    return true;
   }
 
   TCompiledMaskLists masks_;

@@ -81,6 +81,9 @@ TEST_F(ScanDirectoryTest, ReportsFilesBeforeSubFoldersDepthFirst) {
   const auto [subFirst, subLast] = Block(found, "sub/");
   EXPECT_EQ(subLast - subFirst, 3u);
   EXPECT_EQ(found[subFirst], "sub/c.html");
+  // Names in byte order within each folder, whatever the file system keeps.
+  EXPECT_EQ(found, (std::vector<std::string>{".hidden.html", "a.html", "out/f.html", "side/e.html",
+                                             "sub/c.html", "sub/deeper/d.html", "sub/out/g.html"}));
 }
 
 TEST_F(ScanDirectoryTest, WithoutRecursionStaysInTheFolder) {
