@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options::Require(options::TIniFile::FromLines(options::DecodeTextLines(text)).ToUtf16() == text,
                    "INI structure written and parsed again differs");
 
-  const std::string root = ini.Sections().empty() ? "R" : ini.Sections().front().Name();
+  const std::string root(ini.Sections().empty() ? "R" : ini.Sections().front().Name());
   options::RoundTrip<engine::TOpt>(ini, root);
   options::RoundTrip<engine::TStatistics>(ini, root);
   return 0;

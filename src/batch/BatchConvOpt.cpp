@@ -88,7 +88,7 @@ bool SameNameText(std::string_view a, std::string_view b) {
 
 int64_t ReadInteger(const options::TIniFile& ini, const std::string& section, std::string_view key,
                     int64_t defaultValue) {
-  const std::string* text = ini.FindValue(section, key);
+  const std::optional<std::string_view> text = ini.FindValue(section, key);
   int64_t value = 0;
   if (!text || !core::TryStrToInt64(core::Trim(*text), value)) return defaultValue;
   return value;
@@ -360,9 +360,9 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
   ResetDefaultOptions();
   const std::string path = platform::ExpandFileName(fileName);
   const options::TIniFile ini = [&] {
-    const std::string bytes = options::ReadFileBytes(path);
-    fileSizeHint_ = bytes.size();
-    return options::TIniFile::FromLines(options::DecodeTextLines(bytes));
+    std::string text = options::ReadTextFile(path);
+    fileSizeHint_ = 2 * text.size();
+    return options::TIniFile::FromText(std::move(text));
   }();
 
   try {

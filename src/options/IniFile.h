@@ -1,11 +1,38 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace pellucid::options {
+
+// Positions by name, the names compared without regard to (ASCII) case and
+// hashed without folded copies. The names are views: their text must outlive
+// the index.
+class TFoldedIndex {
+ public:
+  static constexpr uint32_t kAbsent = UINT32_MAX;
+
+  uint32_t Find(std::string_view name) const;
+  // Stores `position` for a new name; a name already there keeps its
+  // position. Returns the name's position.
+  uint32_t Insert(std::string_view name, uint32_t position);
+  bool Empty() const { return size_ == 0; }
+
+ private:
+  struct Slot {
+    std::string_view name;
+    uint32_t hash = 0;
+    uint32_t position = kAbsent;
+  };
+  void Grow();
+
+  std::vector<Slot> slots_;  // a power of two in size, at most half of them used
+  size_t size_ = 0;
+};
 
 // The in-memory INI structure: sections of key=value lines, text held as
 // UTF-8. Parsing trims every line, skips empty lines and ";" comments and
@@ -14,31 +41,48 @@ namespace pellucid::options {
 // with an empty value). Section names and keys are compared without regard
 // to (ASCII) case. A section named twice is read from its last occurrence,
 // kept at the place of its first; a section without lines counts as absent.
+//
+// Names and values are views into text that the structure owns: the parsed
+// text itself and what WriteString added. The structure can be moved but
+// not copied.
 class TIniFile {
  public:
   struct Line {
-    std::string key;
-    std::string value;
+    std::string_view key;
+    std::string_view value;
   };
 
   class Section {
    public:
-    const std::string& Name() const { return name_; }
+    std::string_view Name() const { return name_; }
     const std::vector<Line>& Lines() const { return lines_; }
-    // The value of the first line with this key, or null.
-    const std::string* Find(std::string_view key) const;
+    // The value of the first line with this key, or nothing.
+    std::optional<std::string_view> Find(std::string_view key) const;
 
    private:
     friend class TIniFile;
-    void Add(std::string key, std::string value);
+    // Sections up to this many lines are searched line by line.
+    static constexpr size_t kIndexedFrom = 64;
 
-    std::string name_;
+    Line* FindLine(std::string_view key);
+    void Add(std::string_view key, std::string_view value);
+    void SetLines(std::vector<Line> lines);
+
+    std::string_view name_;
     std::vector<Line> lines_;
-    std::unordered_map<std::string, size_t> index_;  // folded key -> first line
+    TFoldedIndex index_;  // key -> first line, for big sections only
   };
 
   TIniFile() = default;
+  TIniFile(TIniFile&&) = default;
+  TIniFile& operator=(TIniFile&&) = default;
+  TIniFile(const TIniFile&) = delete;
+  TIniFile& operator=(const TIniFile&) = delete;
+
+  // Parses lines that hold no line ends.
   static TIniFile FromLines(const std::vector<std::string>& lines);
+  // Parses UTF-8 text whose lines end at CR LF, LF or CR.
+  static TIniFile FromText(std::string text);
 
   // How many lines the parsed text had.
   size_t SourceLineCount() const { return sourceLines_; }
@@ -46,10 +90,10 @@ class TIniFile {
   // The section when it exists and holds at least one line, else null.
   const Section* FindSection(std::string_view name) const;
   bool SectionExists(std::string_view name) const { return FindSection(name) != nullptr; }
-  // The value of a key, or null when the section or the key is absent.
-  const std::string* FindValue(std::string_view section, std::string_view key) const;
+  // The value of a key, or nothing when the section or the key is absent.
+  std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const;
   bool ValueExists(std::string_view section, std::string_view key) const {
-    return FindValue(section, key) != nullptr;
+    return FindValue(section, key).has_value();
   }
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue) const;
@@ -66,10 +110,17 @@ class TIniFile {
   std::string ToUtf16() const;
 
  private:
-  Section& AddSection(std::string_view name);
+  class Parser;
 
+  Section& AddSection(std::string_view name);
+  // A lasting copy of the text.
+  std::string_view Keep(std::string_view text);
+
+  // The parsed text and the written names and values. A deque never moves
+  // its elements, so views into them stay valid.
+  std::deque<std::string> text_;
   std::vector<Section> sections_;
-  std::unordered_map<std::string, size_t> index_;  // folded name -> section
+  TFoldedIndex index_;  // section name -> section
   size_t sourceLines_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -285,66 +286,161 @@ uint64_t SetMembersMask(const core::EnumType& type) {
 
 namespace {
 
-// The lines of UTF-16 text (an odd last byte is dropped), decoded straight
-// from the bytes: settings files are big and almost all ASCII, so a line
-// that is goes to UTF-8 without an intermediate copy of the whole text.
-std::vector<std::string> Utf16Lines(std::string_view body, bool bigEndian) {
-  const size_t count = body.size() / 2;
-  auto unit = [&](size_t k) {
-    const auto a = static_cast<unsigned char>(body[2 * k]);
-    const auto b = static_cast<unsigned char>(body[2 * k + 1]);
-    return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+// Appends UTF-16 text (an odd last byte is dropped) as UTF-8. Settings files
+// are big and almost all ASCII: blocks of ASCII units are narrowed in one
+// pass into room made for all-ASCII text; the runs of other units take the
+// general conversion, and the room grows only for them.
+template <bool kBigEndian>
+void AppendUtf16AsUtf8(std::string& out, std::string_view bytes) {
+  const size_t count = bytes.size() / 2;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  auto unit = [data](size_t k) {
+    const unsigned a = data[2 * k];
+    const unsigned b = data[2 * k + 1];
+    return kBigEndian ? (a << 8) | b : (b << 8) | a;
   };
-  std::vector<std::string> lines;
+  constexpr size_t kBlock = 16;
+  // Invariant: there is room for what is written and for the rest of the
+  // units as ASCII.
+  size_t used = out.size();
+  out.resize(used + count);
   std::u16string wide;
-  auto emit = [&](size_t start, size_t end) {
-    bool ascii = true;
-    for (size_t k = start; k < end && ascii; ++k) ascii = unit(k) < 0x80;
-    if (ascii) {
-      std::string& line = lines.emplace_back(end - start, '\0');
-      for (size_t k = start; k < end; ++k) line[k - start] = static_cast<char>(unit(k));
-      return;
+  size_t k = 0;
+  while (k < count) {
+    char* dst = out.data() + used;
+    size_t ascii = 0;
+    for (; k + ascii + kBlock <= count; ascii += kBlock) {
+      unsigned any = 0;
+      for (size_t j = 0; j < kBlock; ++j) any |= unit(k + ascii + j);
+      if (any >= 0x80) break;
+      for (size_t j = 0; j < kBlock; ++j) dst[ascii + j] = static_cast<char>(unit(k + ascii + j));
     }
+    for (; k + ascii < count && unit(k + ascii) < 0x80; ++ascii)
+      dst[ascii] = static_cast<char>(unit(k + ascii));
+    k += ascii;
+    used += ascii;
+    if (k == count) break;
+
     wide.clear();
-    for (size_t k = start; k < end; ++k) wide.push_back(unit(k));
-    lines.push_back(core::Utf16ToUtf8(wide));
-  };
-  size_t start = 0;
-  for (size_t k = 0; k < count; ++k) {
-    const char16_t u = unit(k);
-    if (u != u'\r' && u != u'\n') continue;
-    emit(start, k);
-    if (u == u'\r' && k + 1 < count && unit(k + 1) == u'\n') ++k;
-    start = k + 1;
+    for (; k < count && unit(k) >= 0x80; ++k) wide.push_back(static_cast<char16_t>(unit(k)));
+    const std::string run = core::Utf16ToUtf8(wide);
+    const size_t needed = used + run.size() + (count - k);
+    if (needed > out.size()) out.resize(std::max(needed, out.size() + out.size() / 2));
+    std::memcpy(out.data() + used, run.data(), run.size());
+    used += run.size();
   }
-  if (start < count) emit(start, count);
-  return lines;
+  out.resize(used);
 }
+
+void AppendUtf16AsUtf8(std::string& out, std::string_view bytes, bool bigEndian) {
+  if (bigEndian)
+    AppendUtf16AsUtf8<true>(out, bytes);
+  else
+    AppendUtf16AsUtf8<false>(out, bytes);
+}
+
+// Decodes text as DecodeText does while its bytes arrive piece by piece.
+// UTF-16 goes to UTF-8 as it comes, so that a big file never lies in memory
+// in both forms; other text is decoded whole at the end.
+class PieceDecoder {
+ public:
+  void Take(std::string_view piece, size_t fileSize) {
+    switch (mode_) {
+      case Mode::kUndecided: {
+        head_.append(piece);
+        if (head_.size() < 3) return;
+        const bool little = head_.starts_with(std::string_view("\xFF\xFE", 2));
+        if (!little && !head_.starts_with(std::string_view("\xFE\xFF", 2))) {
+          mode_ = Mode::kWhole;
+          head_.reserve(fileSize);
+          return;
+        }
+        mode_ = Mode::kUtf16;
+        bigEndian_ = !little;
+        text_.reserve(fileSize / 2);
+        const std::string head = std::move(head_);
+        head_.clear();
+        Decode(std::string_view(head).substr(2));
+        return;
+      }
+      case Mode::kWhole:
+        head_.append(piece);
+        return;
+      case Mode::kUtf16:
+        if (carry_.empty()) {
+          Decode(piece);
+        } else {
+          std::string joined = std::move(carry_);
+          carry_.clear();
+          joined.append(piece);
+          Decode(joined);
+        }
+        return;
+    }
+  }
+
+  std::string Finish() {
+    if (mode_ != Mode::kUtf16) return DecodeText(head_);
+    AppendUtf16AsUtf8(text_, carry_, bigEndian_);
+    return std::move(text_);
+  }
+
+ private:
+  enum class Mode { kUndecided, kWhole, kUtf16 };
+
+  // Whole units only, and a high surrogate at the end waits for the next
+  // piece: its pair is converted together.
+  void Decode(std::string_view bytes) {
+    size_t usable = bytes.size() & ~size_t{1};
+    if (usable >= 2) {
+      const auto a = static_cast<unsigned char>(bytes[usable - 2]);
+      const auto b = static_cast<unsigned char>(bytes[usable - 1]);
+      const unsigned last = bigEndian_ ? (a << 8) | b : (b << 8) | a;
+      if (last >= 0xD800 && last <= 0xDBFF) usable -= 2;
+    }
+    AppendUtf16AsUtf8(text_, bytes.substr(0, usable), bigEndian_);
+    carry_.assign(bytes.substr(usable));
+  }
+
+  Mode mode_ = Mode::kUndecided;
+  bool bigEndian_ = false;
+  std::string head_;   // the bytes before the marker is known, or all of them
+  std::string carry_;  // bytes held back for the next piece
+  std::string text_;
+};
 
 }  // namespace
 
-std::vector<std::string> DecodeTextLines(std::string_view bytes) {
-  if (bytes.starts_with(std::string_view("\xFF\xFE", 2)))
-    return Utf16Lines(bytes.substr(2), false);
-  if (bytes.starts_with(std::string_view("\xFE\xFF", 2)))
-    return Utf16Lines(bytes.substr(2), true);
-  std::u16string units;
-  if (bytes.starts_with(std::string_view("\xEF\xBB\xBF", 3)))
-    units = core::Utf8ToUtf16(bytes.substr(3));
-  else
-    AppendAnsiRun(units, bytes);
-
-  std::vector<std::string> lines;
-  const std::u16string_view text(units);
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\r' && text[i] != u'\n') continue;
-    lines.push_back(core::Utf16ToUtf8(text.substr(start, i - start)));
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
+std::string DecodeText(std::string_view bytes) {
+  std::string text;
+  if (bytes.starts_with(std::string_view("\xFF\xFE", 2))) {
+    AppendUtf16AsUtf8(text, bytes.substr(2), false);
+    return text;
   }
-  if (start < text.size()) lines.push_back(core::Utf16ToUtf8(text.substr(start)));
+  if (bytes.starts_with(std::string_view("\xFE\xFF", 2))) {
+    AppendUtf16AsUtf8(text, bytes.substr(2), true);
+    return text;
+  }
+  if (bytes.starts_with(std::string_view("\xEF\xBB\xBF", 3))) {
+    // Malformed bytes become replacement characters on the way.
+    bytes.remove_prefix(3);
+    return IsAscii(bytes) ? std::string(bytes) : core::Utf16ToUtf8(core::Utf8ToUtf16(bytes));
+  }
+  if (IsAscii(bytes)) return std::string(bytes);
+  return core::Utf16ToUtf8(platform::MultiByteToWide(bytes, platform::SystemAnsiCodePage()));
+}
+
+std::vector<std::string> DecodeTextLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  ForEachTextLine(DecodeText(bytes), [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
+}
+
+std::string ReadTextFile(const std::string& fileName) {
+  PieceDecoder decoder;
+  ReadFilePieces(fileName,
+                 [&](std::string_view piece, size_t fileSize) { decoder.Take(piece, fileSize); });
+  return decoder.Finish();
 }
 
 std::vector<std::string> ReadTextFileLines(const std::string& fileName) {
@@ -573,7 +669,7 @@ class ObjectReader {
       if (!p->stored || !Accepts(filter, section, p->name)) continue;
       if (!p->Writable() && p->kind != PropKind::Object) continue;
       if (!own) continue;
-      const std::string* raw = own->Find(p->name);
+      const std::optional<std::string_view> raw = own->Find(p->name);
       if (!raw) continue;
       Decode(*p, obj, *raw, *own);
     }
@@ -591,12 +687,12 @@ class ObjectReader {
                 const std::string& section, int depth) {
     if (!own) return;
     int64_t number = 0;
-    if (const std::string* owns = own->Find("OwnsObjects");
+    if (const auto owns = own->Find("OwnsObjects");
         owns && TryTextToInteger(Utf8ToAnsi(*owns), number))
       list.SetOwnsObjects(number != 0);
     if (!list.OwnsObjects()) return;
     int64_t count = 0;
-    if (const std::string* text = own->Find("Count");
+    if (const auto text = own->Find("Count");
         !text || !TryTextToInteger(Utf8ToAnsi(*text), count))
       count = 0;
     count = std::clamp<int64_t>(count, 0,
@@ -606,7 +702,7 @@ class ObjectReader {
     list.SetCount(static_cast<int>(count));
     for (int i = 0; i < list.Count(); ++i) {
       const std::string slot = section + "." + std::to_string(i);
-      const std::string* type = ini_.FindValue(slot, "__Type");
+      const std::optional<std::string_view> type = ini_.FindValue(slot, "__Type");
       if (!type) continue;
       std::unique_ptr<TPersistent> item = core::CreateInstance(core::Trim(*type));
       if (!item) continue;
@@ -616,7 +712,7 @@ class ObjectReader {
     }
   }
 
-  void Decode(const PropInfo& p, TPersistent& obj, const std::string& raw,
+  void Decode(const PropInfo& p, TPersistent& obj, std::string_view raw,
               const TIniFile::Section& own) {
     const std::string value = Utf8ToAnsi(raw);
     switch (p.kind) {
@@ -706,7 +802,7 @@ class ObjectReader {
     if (!strings) return;
     strings->SetCommaText(kind == ObjectKind::WideStringList ? UnescapeWide(value)
                                                              : UnescapeAnsi(value));
-    const std::string* objects = own.Find(p.name + ".Objects");
+    const std::optional<std::string_view> objects = own.Find(p.name + ".Objects");
     if (!objects) return;
     const std::string entriesText = Utf8ToAnsi(*objects);
     if (entriesText.empty()) return;
@@ -739,7 +835,7 @@ void TIniSerializer::LoadObjectFromLines(TPersistent& obj, const std::vector<std
 void TIniSerializer::LoadObjectFromFile(TPersistent& obj, const std::string& fileName,
                                         const PropertyFilter& filter,
                                         const std::string& rootSection) {
-  LoadObjectFromLines(obj, ReadTextFileLines(fileName), filter, rootSection);
+  ReadObject(obj, TIniFile::FromText(ReadTextFile(fileName)), filter, rootSection);
 }
 
 }  // namespace pellucid::options

@@ -57,14 +57,17 @@ std::string FloatToStr(double value);
 // allowed. Non-finite results fail.
 bool TryStrToFloat(std::string_view text, double& value);
 
-// The lines (as UTF-8) of a file's bytes, whatever their marker says:
-// UTF-16 LE or BE with byte-order mark (an odd last byte is dropped), UTF-8
-// with byte-order mark, otherwise 8-bit text in the system code page. Lines
-// end at CR LF, LF or CR.
+// The text (as UTF-8, line ends kept) of a file's bytes, whatever their
+// marker says: UTF-16 LE or BE with byte-order mark (an odd last byte is
+// dropped), UTF-8 with byte-order mark, otherwise 8-bit text in the system
+// code page.
+std::string DecodeText(std::string_view bytes);
+// The same cut into lines, which end at CR LF, LF or CR.
 std::vector<std::string> DecodeTextLines(std::string_view bytes);
 
-// Reads a text file whatever its marker says (see DecodeTextLines) into lines
-// of UTF-8. Throws platform::SystemError when the file cannot be opened.
+// Reads a text file whatever its marker says (see DecodeText) as UTF-8, whole
+// or in lines. Throws platform::SystemError when the file cannot be opened.
+std::string ReadTextFile(const std::string& fileName);
 std::vector<std::string> ReadTextFileLines(const std::string& fileName);
 
 class TIniSerializer {

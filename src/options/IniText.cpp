@@ -82,7 +82,8 @@ void AppendAnsiAsUtf16(std::string& out, std::string_view bytes) {
     AppendUnits(out, platform::MultiByteToWide(bytes, platform::SystemAnsiCodePage()));
 }
 
-std::string ReadFileBytes(const std::string& fileName) {
+void ReadFilePieces(const std::string& fileName,
+                    const std::function<void(std::string_view piece, size_t fileSize)>& take) {
   // Non-blocking only for the open, so that a FIFO named by mistake does not
   // hang it.
   Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -94,19 +95,27 @@ std::string ReadFileBytes(const std::string& fileName) {
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
     throw platform::SystemError(errno);
   (void)::flock(fd.get(), LOCK_SH | LOCK_NB);
-  std::string bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  const size_t fileSize =
+      S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got > 0) {
-      bytes.append(buffer, static_cast<size_t>(got));
+      take(std::string_view(buffer, static_cast<size_t>(got)), fileSize);
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
       throw platform::SystemError(errno);
     }
   }
+}
+
+std::string ReadFileBytes(const std::string& fileName) {
+  std::string bytes;
+  ReadFilePieces(fileName, [&](std::string_view piece, size_t fileSize) {
+    if (bytes.empty()) bytes.reserve(fileSize);
+    bytes.append(piece);
+  });
   return bytes;
 }
 

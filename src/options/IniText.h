@@ -5,6 +5,7 @@
 // page; everything else of the program holds wide text as UTF-8.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,9 +44,43 @@ inline void AppendCrLf(std::string& out) {
   out.append("\r\0\n\0", 4);
 }
 
+// Calls `line(view)` for every line of the text, in order: lines end at
+// CR LF, LF or CR, and text after the last line end is a line when it is not
+// empty.
+template <typename LineFn>
+void ForEachTextLine(std::string_view text, LineFn&& line) {
+  const char* const begin = text.data();
+  const size_t n = text.size();
+  // The next CR and LF at or after the current position, each searched
+  // again only once passed.
+  size_t cr = 0, lf = 0;
+  auto next = [&](size_t from, char c) {
+    const void* hit = from < n ? std::memchr(begin + from, c, n - from) : nullptr;
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - begin) : n;
+  };
+  cr = next(0, '\r');
+  lf = next(0, '\n');
+  size_t start = 0;
+  while (start < n) {
+    if (cr < start) cr = next(start, '\r');
+    if (lf < start) lf = next(start, '\n');
+    const size_t end = cr < lf ? cr : lf;
+    if (end == n) {
+      line(text.substr(start));
+      return;
+    }
+    line(text.substr(start, end - start));
+    start = end + (end == cr && lf == end + 1 ? 2 : 1);
+  }
+}
+
 // The whole content of a file, opened for reading and shared for reading.
 // Throws platform::SystemError.
 std::string ReadFileBytes(const std::string& fileName);
+// The same bytes handed to `take` piece by piece, each piece valid during
+// the call only, with the file's size (0 when it has none) as a hint.
+void ReadFilePieces(const std::string& fileName,
+                    const std::function<void(std::string_view piece, size_t fileSize)>& take);
 // Opens the file for writing, shared for reading only: when appending, an
 // existing file at its end (a missing one is created), otherwise created
 // anew. `produce` learns whether the position is 0 and returns the bytes to

@@ -98,7 +98,7 @@ class PropertyTransfer {
   }
 
   void LoadScalar(const PropInfo& p, TPersistent& obj, const std::string& section) {
-    const std::string* raw = ini_.FindValue(section, p.name);
+    const std::optional<std::string_view> raw = ini_.FindValue(section, p.name);
     if (!raw || raw->empty()) return;
     const std::string value = Utf8ToAnsi(*raw);
     switch (p.kind) {
@@ -157,7 +157,7 @@ class PropertyTransfer {
     }
     // The list's own text is the default: an absent key gives it back as it
     // was, apart from the object slots.
-    const std::string* raw = ini_.FindValue(section, p.name);
+    const std::optional<std::string_view> raw = ini_.FindValue(section, p.name);
     const std::string value = raw ? Utf8ToAnsi(*raw) : EscapeWide(strings.CommaText());
     strings.SetCommaText(UnescapeWide(value));
   }
@@ -174,7 +174,7 @@ void TransferProperties(const std::vector<TPersistent*>& objects,
                         TTransferDirection direction, bool recursive,
                         const PropertyFilter& filter) {
   TIniFile ini;
-  if (platform::FileExists(fileName)) ini = TIniFile::FromLines(ReadTextFileLines(fileName));
+  if (platform::FileExists(fileName)) ini = TIniFile::FromText(ReadTextFile(fileName));
   PropertyTransfer transfer(ini, direction == tdSave, recursive);
   for (size_t i = 0; i < objects.size(); ++i) {
     if (!objects[i]) continue;

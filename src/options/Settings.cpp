@@ -69,7 +69,7 @@ void ReadOptions(TProgramOptions& opt, const TIniFile& ini, const std::string& s
 bool ParseFile(const std::string& fileName, TIniFile& ini) {
   if (!platform::FileExists(fileName)) return false;
   try {
-    ini = TIniFile::FromLines(ReadTextFileLines(fileName));
+    ini = TIniFile::FromText(ReadTextFile(fileName));
     return true;
   } catch (const std::exception&) {
     return false;

@@ -152,13 +152,13 @@ TEST_F(ProjectTest, SharedOptionsAreWrittenOnceAndSharedAgainAfterLoading) {
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     const std::string section = "Batch.Items." + std::to_string(i);
-    const std::string* opt = ini.FindValue(section, "Opt");
+    const std::optional<std::string_view> opt = ini.FindValue(section, "Opt");
     if (expectedOpt[i]) {
-      ASSERT_NE(opt, nullptr);
+      ASSERT_TRUE(opt.has_value());
       EXPECT_EQ(*opt, expectedOpt[i]);
       EXPECT_FALSE(ini.SectionExists(section + ".Opt"));
     } else {
-      EXPECT_EQ(opt, nullptr);
+      EXPECT_FALSE(opt.has_value());
       EXPECT_TRUE(ini.SectionExists(section + ".Opt"));
     }
   }

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/StringUtils.h"
 #include "options/IniFile.h"
 #include "options/IniSerializer.h"
 #include "options/IniTestSupport.h"
 #include "support/ScopedEnv.h"
+#include "support/TestFiles.h"
 
 namespace pellucid::options {
 namespace {
@@ -48,6 +50,53 @@ TEST(TextLines, EveryMarkerAndLineEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodeTextLines(c.bytes), c.lines);
+  }
+}
+
+// Files are read and decoded piece by piece (64 KiB at a time); the text
+// must come out as if decoded whole, also where a piece ends inside a
+// surrogate pair.
+TEST(TextLines, FilesReadInPiecesDecodeAsAWhole) {
+  test::ScopedEnv cp("PELLUCID_ANSI_CODEPAGE", "1252");
+  test::TempDir dir;
+  auto utf16 = [](const std::u16string& units, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : units) {
+      const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+      bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+  };
+  // The unit whose bytes start the second piece of the file.
+  constexpr size_t kSecondPiece = (65536 - 2) / 2;
+  const std::u16string pairAcross =
+      std::u16string(kSecondPiece - 1, u'a') + u"\U0001F600\r\nnext\u00E9";
+  const std::u16string loneHighAtEnd = std::u16string(kSecondPiece - 1, u'a') + u"\xD83D" u"b\n";
+  std::string eightBit;
+  for (int i = 0; i < 20000; ++i) eightBit += "caf\xE9\r\n";
+  std::string eightBitText;
+  for (int i = 0; i < 20000; ++i) eightBitText += "caf\u00E9\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"pair across pieces, LE", utf16(pairAcross, false), core::Utf16ToUtf8(pairAcross)},
+      {"pair across pieces, BE", utf16(pairAcross, true), core::Utf16ToUtf8(pairAcross)},
+      {"lone high surrogate at a piece's end", utf16(loneHighAtEnd, false),
+       core::Utf16ToUtf8(loneHighAtEnd)},
+      {"odd last byte", utf16(u"ab", false) + "c", "ab"},
+      {"8-bit text over several pieces", eightBit, eightBitText},
+      {"marker only", "\xFE\xFF", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.Path("text.ini");
+    test::WriteFile(file, c.bytes);
+    const std::string text = ReadTextFile(file);
+    EXPECT_TRUE(text == c.text) << text.size() << " bytes instead of " << c.text.size();
+    EXPECT_TRUE(DecodeText(c.bytes) == c.text);
+    EXPECT_EQ(ReadTextFileLines(file), DecodeTextLines(c.bytes));
   }
 }
 
@@ -92,8 +141,33 @@ TEST(IniFile, ParsingRules) {
   EXPECT_EQ(ini.ReadString("First", "key", "-"), "  value with blanks");
 
   std::vector<std::string> order;
-  for (const auto& s : ini.Sections()) order.push_back(s.Name());
+  for (const auto& s : ini.Sections()) order.emplace_back(s.Name());
   EXPECT_EQ(order, (std::vector<std::string>{"First", "Empty", "Twice", "Commented", ""}));
+}
+
+// Big sections find their keys through an index, small ones line by line:
+// both without regard to case, the first line of a key winning.
+TEST(IniFile, KeysOfSmallAndBigSections) {
+  for (int keys : {3, 200}) {
+    SCOPED_TRACE(keys);
+    std::vector<std::string> lines = {"[Section]"};
+    for (int i = 0; i < keys; ++i) lines.push_back("Key" + std::to_string(i) + "=" + std::to_string(i));
+    lines.push_back("KEY1=later");
+    TIniFile ini = TIniFile::FromLines(lines);
+    for (int i = 0; i < keys; ++i)
+      EXPECT_EQ(ini.ReadString("section", "kEY" + std::to_string(i), "-"), std::to_string(i));
+    EXPECT_FALSE(ini.ValueExists("Section", "Key"));
+    EXPECT_FALSE(ini.ValueExists("Section", "Key" + std::to_string(keys)));
+
+    ini.WriteString("SECTION", "key1", "written");
+    ini.WriteString("Section", "Added", "new");
+    EXPECT_EQ(ini.ReadString("Section", "Key1", "-"), "written");
+    EXPECT_EQ(ini.ReadString("Section", "ADDED", "-"), "new");
+    const auto& written = ini.FindSection("Section")->Lines();
+    ASSERT_EQ(written.size(), static_cast<size_t>(keys) + 2);
+    EXPECT_EQ(written[keys].value, "later");
+    EXPECT_EQ(written.back().key, "Added");
+  }
 }
 
 TEST(IniFile, WritesSectionsInOrderOfFirstAppearance) {
