@@ -114,6 +114,7 @@ struct TBatchRun::Pool {
   bool closing = false;
   int running = 0;
   std::vector<std::shared_ptr<TConversionThread>> threads;
+  std::vector<std::shared_ptr<TAbstractFileConverter>> converters;
 };
 
 TBatchRun::TBatchRun(TBatchConvOpt& project, TAbstractFileConverter& converter,
@@ -601,6 +602,7 @@ void TBatchRun::StartJobs() {
       converter->Close();
       TConversionThread::CommitCurrent(leave);
     };
+    pool_->converters.push_back(converter);
     pool_->threads.push_back(TConversionThread::Start(std::move(job)));
   }
 }
@@ -615,7 +617,11 @@ void TBatchRun::StopJobs() {
   pool_->cv.notify_all();
   // A job that is converting ends with its document (its watchdog sees to
   // that); one that was given up is not waited for.
-  for (const auto& thread : pool_->threads) thread->Wait();
+  for (size_t j = 0; j < pool_->threads.size(); ++j)
+    if (!pool_->threads[j]->Wait()) {
+      // Its watchdog may still be ending the conversion: wait for that.
+      pool_->converters[j]->Close();
+    }
   pool_.reset();
 }
 
@@ -674,6 +680,9 @@ TBatchOutcome TBatchRun::RunOnConversionThread(const std::shared_ptr<TBatchRun>&
     }
   });
   if (!thread->Wait()) {
+    // The watchdog is still ending the conversion (log line, progress);
+    // closing waits for it, so that nothing it touches is freed under it.
+    run->converter_.Close();
     run->MarkTerminated();
     return TBatchOutcome::boTerminated;
   }

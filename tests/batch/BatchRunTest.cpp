@@ -187,8 +187,13 @@ TEST_P(BatchJobsTest, SkipAndCancelGiveTheirStatesAndKeepOnlyWhatWasFinished) {
   EXPECT_EQ(Run(makeCancel(), makeCancel), TBatchOutcome::boFinished);
   EXPECT_EQ(folder.State, kItemIdle);
   ASSERT_NE(folder.Statistics(), nullptr);
-  ASSERT_EQ(folder.Statistics()->SubItems.Count(), 3);
-  EXPECT_EQ(folder.Statistics()->SubItems.At<engine::TStatistics>(2)->ErrorCode, 3);
+  // With two jobs the document before may still be in work when Abort
+  // comes, and is cancelled with it.
+  const int kept = folder.Statistics()->SubItems.Count();
+  EXPECT_TRUE(kept == 3 || (GetParam() > 1 && kept == 2)) << kept;
+  ASSERT_GE(kept, 2);
+  EXPECT_EQ(folder.Statistics()->SubItems.At<engine::TStatistics>(kept - 1)->ErrorCode, 3);
+  EXPECT_EQ(folder.Statistics()->SubItems.At<engine::TStatistics>(0)->ErrorCode, 0);
   if (GetParam() == 1) {
     EXPECT_TRUE(platform::FileExists(dir_.Path("out/" + platform::ChangeFileExt(order[1], ".html"))));
     EXPECT_FALSE(platform::FileExists(dir_.Path("out/" + platform::ChangeFileExt(order[3], ".html"))));
