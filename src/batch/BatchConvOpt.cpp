@@ -11,7 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/ClassRegistry.h"
@@ -129,63 +131,76 @@ std::string ResolvedTarget(const std::string& path) {
   return resolved;
 }
 
-// Writes the file through a temporary file beside it that replaces it only
-// when complete, so that a full disk never costs the previous project.
-// Throws platform::SystemError when no file can be created there; returns
-// the system's message when writing failed (the old file is untouched).
-std::optional<std::string> WriteFileReplacing(const std::string& fileName,
-                                              const std::string& bytes) {
-  const std::string target = ResolvedTarget(fileName);
-  // What would keep the file from being created in place keeps it from
-  // being replaced.
-  struct stat existing;
-  const bool replacing = ::stat(target.c_str(), &existing) == 0;
-  if (replacing) {
-    if (S_ISDIR(existing.st_mode)) throw platform::SystemError(EISDIR);
-    if (::access(target.c_str(), W_OK) != 0) throw platform::SystemError(errno);
-  }
-  const std::string folder = platform::ExtractFileDir(target);
-  const std::string prefix = platform::IncludeTrailingPathDelimiter(folder.empty() ? "." : folder) +
-                             "." + platform::ExtractFileName(target) + ".";
-  static std::mutex randomMutex;
-  static std::mt19937_64 random{std::random_device{}()};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    {
-      std::lock_guard lock(randomMutex);
-      temp = prefix + std::to_string(random() % 1000000000) + ".tmp";
+// A file written through a temporary file beside it that replaces it only
+// when complete, so that a full disk never costs the previous project. The
+// temporary file goes away unless Commit put it in place.
+class ReplacingFile {
+ public:
+  // Throws platform::SystemError when no file can be created there.
+  explicit ReplacingFile(const std::string& fileName) : target_(ResolvedTarget(fileName)) {
+    // What would keep the file from being created in place keeps it from
+    // being replaced.
+    replacing_ = ::stat(target_.c_str(), &existing_) == 0;
+    if (replacing_) {
+      if (S_ISDIR(existing_.st_mode)) throw platform::SystemError(EISDIR);
+      if (::access(target_.c_str(), W_OK) != 0) throw platform::SystemError(errno);
     }
-    // 0666 less the umask, as a file created in place would get.
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt == 100)) throw platform::SystemError(errno);
+    const std::string folder = platform::ExtractFileDir(target_);
+    const std::string prefix =
+        platform::IncludeTrailingPathDelimiter(folder.empty() ? "." : folder) + "." +
+        platform::ExtractFileName(target_) + ".";
+    static std::mutex randomMutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+      {
+        std::lock_guard lock(randomMutex);
+        temp_ = prefix + std::to_string(random() % 1000000000) + ".tmp";
+      }
+      // 0666 less the umask, as a file created in place would get.
+      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd_ < 0 && (errno != EEXIST || attempt == 100)) throw platform::SystemError(errno);
+    }
   }
 
-  std::string error;
-  bool ok = platform::WriteStream(fd, bytes.data(), bytes.size(), &error);
-  // An existing project keeps its permissions.
-  if (ok && replacing && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-    error = platform::SystemErrorMessage(errno);
-    ok = false;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  ~ReplacingFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
   }
-  if (ok && ::fsync(fd) != 0) {
-    error = platform::SystemErrorMessage(errno);
-    ok = false;
+
+  // After a failed write the rest is not written.
+  void Write(std::string_view bytes) {
+    if (ok_) ok_ = platform::WriteStream(fd_, bytes.data(), bytes.size(), &error_);
   }
-  if (::close(fd) != 0 && ok) {
-    error = platform::SystemErrorMessage(errno);
-    ok = false;
+
+  // Puts the file in place: the system's message when that failed (the old
+  // file is untouched).
+  std::optional<std::string> Commit() {
+    auto fail = [this] {
+      error_ = platform::SystemErrorMessage(errno);
+      ok_ = false;
+    };
+    // An existing project keeps its permissions.
+    if (ok_ && replacing_ && ::fchmod(fd_, existing_.st_mode & 07777) != 0) fail();
+    if (ok_ && ::fsync(fd_) != 0) fail();
+    if (::close(std::exchange(fd_, -1)) != 0 && ok_) fail();
+    if (ok_ && ::rename(temp_.c_str(), target_.c_str()) != 0) fail();
+    if (!ok_) return error_;
+    temp_.clear();
+    return std::nullopt;
   }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    error = platform::SystemErrorMessage(errno);
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  return std::nullopt;
-}
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  bool replacing_ = false;
+  struct stat existing_ {};
+  bool ok_ = true;
+  std::string error_;
+};
 
 }  // namespace
 
@@ -285,10 +300,14 @@ void TBatchConvOpt::ItemsToAbsolutePaths() {
   }
 }
 
-std::string TBatchConvOpt::BuildFileText(const std::string& root) {
+void TBatchConvOpt::WriteFileText(const std::string& root,
+                                  const std::function<void(std::string_view)>& write) {
+  // The text goes out a piece at a time: a big project never lies in memory
+  // whole, and the buffer is reused.
   options::TIniSerializer serializer;
+  serializer.Spill = write;
   std::string text;
-  text.reserve(fileSizeHint_ + fileSizeHint_ / 8);
+  text.reserve(2 * serializer.SpillSize);
   const std::string itemsSection = root + ".Items.";
 
   // The tree as the serializer sees it first; the sections that follow
@@ -322,8 +341,9 @@ std::string TBatchConvOpt::BuildFileText(const std::string& root) {
       serializer.WriteObject(*statistics, text, true, false, StatisticsFilter,
                              section + ".Statistics");
     serializer.WriteObject(item->RI, text, true, false, nullptr, section + ".RI");
+    serializer.SpillIfFull(text);
   }
-  return text;
+  write(text);
 }
 
 bool TBatchConvOpt::SaveToFile(const std::string& fileName, const std::string& rootSection,
@@ -336,9 +356,9 @@ bool TBatchConvOpt::SaveToFile(const std::string& fileName, const std::string& r
   }
   std::optional<std::string> error;
   try {
-    const std::string text = BuildFileText(rootSection);
-    fileSizeHint_ = text.size();
-    error = WriteFileReplacing(path, text);
+    ReplacingFile file(path);
+    WriteFileText(rootSection, [&](std::string_view piece) { file.Write(piece); });
+    error = file.Commit();
   } catch (...) {
     if (asProject) ItemsToAbsolutePaths();
     throw;
@@ -359,11 +379,7 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
   items_.Clear();
   ResetDefaultOptions();
   const std::string path = platform::ExpandFileName(fileName);
-  const options::TIniFile ini = [&] {
-    std::string text = options::ReadTextFile(path);
-    fileSizeHint_ = 2 * text.size();
-    return options::TIniFile::FromText(std::move(text));
-  }();
+  const options::TIniFile ini = options::TIniFile::FromText(options::ReadTextFile(path));
 
   try {
     options::TIniSerializer serializer;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "batch/AggrConvOpt.h"
 #include "batch/BatchQuestion.h"
@@ -104,15 +105,13 @@ class TBatchConvOpt : public core::TPersistent {
   void ResetDefaultOptions();
   void ItemsToRelativePaths(const std::string& folder);
   void ItemsToAbsolutePaths();
-  std::string BuildFileText(const std::string& root);
+  // The file's text, handed to `write` piece by piece.
+  void WriteFileText(const std::string& root, const std::function<void(std::string_view)>& write);
 
   const core::ClassInfo& optionsClass_;
   TOptionsHolder defaults_;
   TEnhObjectList items_{true};
   std::string fileName_;
-  // The size of the project's file when last read or written: the text of
-  // a big project is built without growing its buffer step by step.
-  size_t fileSizeHint_ = 0;
   IBatchQuestion* questions_ = nullptr;
   options::IMessageBoxes* messageBoxes_ = nullptr;
 };

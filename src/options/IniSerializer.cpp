@@ -508,7 +508,8 @@ std::optional<std::string> EncodeScalar(const PropInfo& p, const TPersistent& ob
 
 class ObjectWriter {
  public:
-  explicit ObjectWriter(std::string& out) : out_(out) {}
+  explicit ObjectWriter(std::string& out, TIniSerializer* spiller = nullptr)
+      : out_(out), spiller_(spiller) {}
 
   void Write(TPersistent& obj, bool recursive, bool headerWritten, const PropertyFilter& filter,
              const std::string& section) {
@@ -560,13 +561,16 @@ class ObjectWriter {
           Key("__Type", item->GetClassInfo().Name());
           Write(*item, true, true, kNoFilter, slot);
         }
+        if (spiller_) spiller_->SpillIfFull(out_);
       }
     }
 
     if (cls.Kind() == ObjectKind::Collection) {
       if (auto* collection = dynamic_cast<core::TCollection*>(&obj)) {
-        for (int i = 0; i < collection->Count(); ++i)
+        for (int i = 0; i < collection->Count(); ++i) {
           Write(*(*collection)[i], true, false, filter, section + "Item" + std::to_string(i));
+          if (spiller_) spiller_->SpillIfFull(out_);
+        }
       }
     }
 
@@ -599,6 +603,7 @@ class ObjectWriter {
   }
 
   std::string& out_;
+  TIniSerializer* spiller_;
 };
 
 }  // namespace
@@ -606,9 +611,16 @@ class ObjectWriter {
 bool TIniSerializer::WriteObject(TPersistent& obj, std::string& stream, bool recursive,
                                  bool headerWritten, const PropertyFilter& filter,
                                  const std::string& section) {
-  if (stream.empty()) stream.append(kUtf16LeBom);
-  ObjectWriter(stream).Write(obj, recursive, headerWritten, filter, section);
+  if (stream.empty() && !spilled_) stream.append(kUtf16LeBom);
+  ObjectWriter(stream, this).Write(obj, recursive, headerWritten, filter, section);
   return true;
+}
+
+void TIniSerializer::SpillIfFull(std::string& stream) {
+  if (!Spill || stream.size() < SpillSize) return;
+  Spill(stream);
+  stream.clear();
+  spilled_ = true;
 }
 
 bool TIniSerializer::SaveObjectToFile(TPersistent& obj, const std::string& fileName, bool append,

@@ -81,9 +81,17 @@ class TIniSerializer {
                         bool recursive, const PropertyFilter& filter,
                         const std::string& rootSection);
   // Appends to `stream` (UTF-16LE bytes; a byte-order mark first when it is
-  // empty). Always true.
+  // empty and nothing was spilled from it). Always true.
   bool WriteObject(core::TPersistent& obj, std::string& stream, bool recursive, bool headerWritten,
                    const PropertyFilter& filter, const std::string& section);
+
+  // Big object trees go out in pieces: when Spill is set, WriteObject hands
+  // the stream's text to it and empties the stream whenever the stream holds
+  // at least SpillSize bytes after an item of a list or collection.
+  std::function<void(std::string_view)> Spill;
+  size_t SpillSize = size_t{1} << 20;
+  // The same between objects written by the caller.
+  void SpillIfFull(std::string& stream);
   void LoadObjectFromFile(core::TPersistent& obj, const std::string& fileName,
                           const PropertyFilter& filter, const std::string& rootSection);
   void LoadObjectFromLines(core::TPersistent& obj, const std::vector<std::string>& lines,
@@ -93,6 +101,9 @@ class TIniSerializer {
   // stops there.
   void ReadObject(core::TPersistent& obj, const TIniFile& ini, const PropertyFilter& filter,
                   const std::string& section);
+
+ private:
+  bool spilled_ = false;
 };
 
 enum TTransferDirection { tdSave, tdLoad };

@@ -326,6 +326,50 @@ TEST_F(ProjectTest, StatisticsAreKeptAcrossSaveAndLoad) {
   EXPECT_EQ(Readable(test::ReadFile(again)), Readable(test::ReadFile(file)));
 }
 
+// A project of several megabytes goes to its file in pieces, cut inside
+// statistics and between items; the file still has one byte-order mark and
+// reads back whole.
+TEST_F(ProjectTest, BigProjectsAreWrittenInPiecesAndReadBackWhole) {
+  const int count = 4000;
+  TBatchConvOpt project;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "/site/page" + std::to_string(i) + ".html";
+    auto item = project.CreateItem(name, false);
+    if (i % 100 == 0) {
+      auto statistics = std::make_unique<TStatistics>();
+      statistics->InputFileName = name;
+      statistics->InputFileSize = i;
+      statistics->AddOutputFile(name, i / 2, true);
+      item->SetStatistics(std::move(statistics));
+    }
+    project.AddItem(std::move(item));
+  }
+  const std::string file = Path("big.pelcd");
+  ASSERT_TRUE(project.SaveToFile(file));
+  const std::string bytes = test::ReadFile(file);
+  ASSERT_GT(bytes.size(), 3u << 20);
+  EXPECT_EQ(bytes.find("\xFF\xFE"), 0u);
+  EXPECT_EQ(bytes.find("\xFF\xFE", 1), std::string::npos);
+
+  TBatchConvOpt loaded;
+  loaded.LoadFromFile(file);
+  ASSERT_EQ(loaded.Count(), count);
+  for (int i : {0, count / 2, count - 100, count - 1}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(loaded.Item(i)->RI.InputFileName, "/site/page" + std::to_string(i) + ".html");
+    const TStatistics* statistics = loaded.Item(i)->Statistics();
+    if (i % 100) {
+      EXPECT_EQ(statistics, nullptr);
+      continue;
+    }
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_EQ(statistics->TotalOutputSize(), i / 2);
+  }
+  const std::string again = Path("again.pelcd");
+  ASSERT_TRUE(loaded.SaveToFile(again));
+  EXPECT_TRUE(test::ReadFile(again) == bytes) << "a loaded project saves to the same bytes";
+}
+
 TEST_F(ProjectTest, DuplicateCheckAsksOnlyWhenNeededAndKeepsTheAnswer) {
   struct Case {
     const char* name;

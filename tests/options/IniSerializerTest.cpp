@@ -263,6 +263,39 @@ TEST_F(IniSerializer, StreamsGetOneByteOrderMark) {
   EXPECT_EQ(stream, Utf16File("[A]\nValue=1\nText=\nValue=1\nText=\n")) << test::Readable(stream);
 }
 
+// Written in pieces, the text is the same as written whole: one byte-order
+// mark, nothing lost or repeated at the cuts.
+TEST_F(IniSerializer, SpilledTextIsTheWholeText) {
+  TKinds k;
+  for (int i = 0; i < 40; ++i) {
+    auto* child = new TChild;
+    child->Value = i;
+    k.List.Add(child);
+  }
+  k.Entries.Add();
+  k.Entries.Add();
+  std::string whole;
+  TIniSerializer().WriteObject(k, whole, true, false, nullptr, "Root");
+  TIniSerializer().WriteObject(k, whole, true, false, nullptr, "Again");
+
+  TIniSerializer s;
+  std::string spilled;
+  int pieces = 0;
+  s.Spill = [&](std::string_view piece) {
+    spilled += piece;
+    ++pieces;
+  };
+  s.SpillSize = 100;
+  std::string stream;
+  s.WriteObject(k, stream, true, false, nullptr, "Root");
+  s.SpillIfFull(stream);
+  EXPECT_TRUE(stream.empty());
+  s.WriteObject(k, stream, true, false, nullptr, "Again");
+  spilled += stream;
+  EXPECT_GT(pieces, 40);
+  EXPECT_EQ(spilled, whole) << test::Readable(spilled);
+}
+
 TEST_F(IniSerializer, AppendsRootSectionsWithoutASecondByteOrderMark) {
   const std::string file = dir_.Path("browsers.ini");
   test::WriteFile(file, "stale content that the first save replaces");
