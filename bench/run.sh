@@ -30,3 +30,4 @@ fi
 echo
 corpus=$(sed -n "s/^PELLUCID_CORPUS_DIR:PATH=//p" "$build/CMakeCache.txt")
 "$root/bench/cli_corpus.sh" "$build/src/cli/pellucid-cli" "$corpus"
+"$root/bench/cli_batch.sh" "$build/src/cli/pellucid-cli" "$corpus"

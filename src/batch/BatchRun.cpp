@@ -172,6 +172,7 @@ void TBatchRun::Execute(TRunKind kind) {
   stopped_ = terminated_ = false;
   runProgress_ = TRunProgress{};
   runProgress_.itemsToProcess = itemsToProcess_;
+  snapshots_.clear();
   StartJobs();
   try {
     int number = 0;
@@ -443,10 +444,15 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
       assign(options.Data3, signals->Name(TBatchSignal::bsSkip));
     }
     if (jobs_ > 1 && opt) {
-      // A job reads its own copy: the run's thread goes on changing the
-      // item's options (the backup name) while the job converts.
-      auto copy = std::make_shared<engine::TOpt>();
-      copy->Assign(*opt);
+      // Jobs read a copy made once per options object and run: the run's
+      // thread goes on writing the item's options (the backup name, which
+      // the cleaning itself does not read) while jobs convert.
+      std::shared_ptr<engine::TProgramOptions>& copy = snapshots_[&options];
+      if (!copy) {
+        auto fresh = std::make_shared<engine::TOpt>();
+        fresh->Assign(*opt);
+        copy = std::move(fresh);
+      }
       task->snapshot = copy;
       task->options = copy.get();
     }

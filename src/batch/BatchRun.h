@@ -15,6 +15,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -132,6 +133,7 @@ class TBatchRun : public std::enable_shared_from_this<TBatchRun> {
   ConverterFactory factory_;
   std::shared_ptr<Pool> pool_;
 
+  std::map<engine::TProgramOptions*, std::shared_ptr<engine::TProgramOptions>> snapshots_;
   std::deque<std::shared_ptr<Task>> pending_;  // started, not yet finished, in order
   bool stopped_ = false;                       // a finish ended the run
   bool terminated_ = false;                    // a job was abandoned

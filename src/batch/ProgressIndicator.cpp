@@ -188,9 +188,12 @@ void TIntfProgressIndicator::Refresh(bool forced, float percent) {
     if (!show) return;
     shownProgress_ = percent;
     SetLastProgressTime(now);
+    // Without a view only the time of the change matters (the watchdog
+    // reads it); the texts are not worth making.
+    if (!view_) return;
     display = ComputeDisplay(percent);
   }
-  if (view_) view_->ShowProgress(display);
+  view_->ShowProgress(display);
 }
 
 TProgressDisplay TIntfProgressIndicator::ComputeDisplay(float percent) const {

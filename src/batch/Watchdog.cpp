@@ -60,7 +60,8 @@ std::shared_ptr<TConversionThread> TConversionThread::Start(std::function<void()
 std::shared_ptr<TConversionThread> TConversionThread::Current() { return tlsConversionThread; }
 
 bool TConversionThread::CurrentAbandoned() {
-  return tlsConversionThread && tlsConversionThread->Abandoned();
+  const TConversionThread* current = tlsConversionThread.get();
+  return current && current->Abandoned();
 }
 
 bool TConversionThread::Wait() {
@@ -102,7 +103,8 @@ bool TConversionThread::Commit(const std::function<void()>& effect) {
 }
 
 bool TConversionThread::CommitCurrent(const std::function<void()>& effect) {
-  if (auto current = Current()) return current->Commit(effect);
+  // No copy of the shared pointer: this runs for every progress report.
+  if (TConversionThread* current = tlsConversionThread.get()) return current->Commit(effect);
   effect();
   return true;
 }
@@ -326,6 +328,7 @@ void TAbstractFileConverter::WatchdogMain(const std::shared_ptr<Mailbox>& mailbo
     }
     lock.unlock();
     try {
+      std::lock_guard state(stateMutex_);
       Handle(*message);
     } catch (const std::exception& e) {
       TraceQuietly(std::string("Watchdog: ") + e.what());
@@ -352,6 +355,15 @@ void TAbstractFileConverter::Send(int kind) {
   }
   auto mailbox = CurrentMailbox();
   if (!mailbox) return;
+  if (kind == kStartConversion || kind == kEndConversion) {
+    // The notices of every document are taken on the caller's thread under
+    // the watchdog's lock, which spares two thread switches each; they
+    // still return only once taken.
+    std::lock_guard state(stateMutex_);
+    if (mailbox->QuitRequested()) return;
+    Handle(Message{kind, std::move(sender)});
+    return;
+  }
   auto message = std::make_shared<Message>(Message{kind, std::move(sender)});
   std::unique_lock lock(mailbox->mutex);
   if (mailbox->quit) return;

@@ -261,7 +261,9 @@ class TAbstractFileConverter : public core::TPersistent,
   std::string failureMessage_;
   std::string lastAbortReason_;
 
-  // Written on the watchdog thread only.
+  // The watchdog's state: written by the watchdog thread, and by the start
+  // and end notices on the conversion's thread, under this lock.
+  std::recursive_mutex stateMutex_;
   std::atomic<TWatchdogState> state_{TWatchdogState::wsIdle};
   Limits limits_{};
   uint32_t startTime_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
@@ -41,8 +42,9 @@ class TerminalQuestions : public engine::IProgressIndicator {
 };
 
 std::string ForTerminal(std::string text, const std::string& indent = "") {
-  for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n" + indent);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  for (size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos; p += 1 + indent.size())
+    text.replace(p, 2, "\n" + indent);
   return text;
 }
 
@@ -157,31 +159,35 @@ int CleanAsProject(const CleanRequest& request, const TOpt& opt,
   if (outcome == batch::TBatchOutcome::boOpenFailed) return 2;
   int exitStatus = outcome == batch::TBatchOutcome::boFinished ? 0 : 1;
 
+  // Made in memory and written at once: standard error writes every piece
+  // it is given on its own.
+  std::ostringstream out;
   const auto documents = RunDocuments(*project);
   for (int i = 0; i < project->Count(); ++i) {
     const batch::TAggrConvOpt& item = *project->Item(i);
     if (item.State != batch::kItemConverted) exitStatus = 1;
     const TStatistics* stats = item.Statistics();
     if (stats && stats->IsFolder && stats->ErrorMessages.Count() > 0) {
-      err << stats->InputFileName << ":\n";
-      PrintReports(*stats, err);
+      out << stats->InputFileName << ":\n";
+      PrintReports(*stats, out);
     }
   }
   for (const TStatistics* doc : documents) {
     if (doc->ErrorCode != 0) exitStatus = 1;
     if (doc->ErrorMessages.Count() == 0) continue;
-    err << doc->InputFileName << ":\n";
-    PrintReports(*doc, err);
+    out << doc->InputFileName << ":\n";
+    PrintReports(*doc, out);
   }
-  PrintSummaryTable(documents, err);
+  PrintSummaryTable(documents, out);
   for (int i = 0; i < project->Count(); ++i) {
     const TStatistics* stats = project->Item(i)->Statistics();
     if (!stats || !stats->IsFolder) continue;
-    err << stats->InputFileName << ": " << stats->SubItems.Count() << " of "
+    out << stats->InputFileName << ": " << stats->SubItems.Count() << " of "
         << stats->TotalFilesInDirectory << " documents, " << stats->TotalInputSize() << " -> "
         << stats->TotalOutputSize() << " bytes (" << stats->Ratio() << "%), "
         << engine::StatusText(stats->ErrorCode) << '\n';
   }
+  err << out.str() << std::flush;
   if (!request.saveProject.empty() && !project->SaveToFile(request.saveProject)) {
     err << "pellucid-cli: cannot save the project \"" << request.saveProject << "\"\n";
     exitStatus = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
@@ -130,8 +131,11 @@ std::vector<const engine::TStatistics*> RunDocuments(const batch::TBatchConvOpt&
 }
 
 void PrintSummaryTable(const std::vector<const engine::TStatistics*>& documents,
-                       std::ostream& out) {
+                       std::ostream& stream) {
   if (documents.empty()) return;
+  // Made in memory and written at once: standard error writes every piece
+  // it is given on its own.
+  std::ostringstream out;
   const std::string totalLabel = "Total: " + std::to_string(documents.size()) + " documents";
   size_t width = totalLabel.size();
   for (const auto* d : documents) width = std::max(width, d->InputFileName.size());
@@ -152,6 +156,7 @@ void PrintSummaryTable(const std::vector<const engine::TStatistics*>& documents,
   const int64_t ratio = totalIn ? totalOut * 100 / totalIn : 0;
   row(totalLabel, std::to_string(totalIn), std::to_string(totalOut), std::to_string(ratio) + "%",
       "");
+  stream << out.str() << std::flush;
 }
 
 int RunProject(const std::string& projectFile, const std::vector<int>& selected,

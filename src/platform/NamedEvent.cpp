@@ -66,22 +66,21 @@ void NamedEvent::Reset() {
   set_ = false;
 }
 
-bool NamedEvent::IsSet() const {
-  std::lock_guard lock(mutex_);
-  return set_;
-}
+bool NamedEvent::IsSet() const { return set_.load(std::memory_order_acquire); }
 
 void NamedEvent::Wait() const {
+  if (set_.load(std::memory_order_acquire)) return;
   std::unique_lock lock(mutex_);
   ++waiters_;
-  cv_.wait(lock, [this] { return set_; });
+  cv_.wait(lock, [this] { return set_.load(); });
   --waiters_;
 }
 
 bool NamedEvent::WaitFor(std::chrono::milliseconds timeout) const {
+  if (set_.load(std::memory_order_acquire)) return true;
   std::unique_lock lock(mutex_);
   ++waiters_;
-  bool set = cv_.wait_for(lock, timeout, [this] { return set_; });
+  bool set = cv_.wait_for(lock, timeout, [this] { return set_.load(); });
   --waiters_;
   return set;
 }

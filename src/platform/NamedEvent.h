@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -49,7 +50,9 @@ class NamedEvent {
   const std::string name_;
   mutable std::mutex mutex_;
   mutable std::condition_variable cv_;
-  bool set_;
+  // Written under the mutex; read without it by IsSet and the fast path of
+  // Wait (checked for every lexeme of a batch document).
+  std::atomic<bool> set_;
   mutable int waiters_ = 0;
 };
 
