@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "core/ClassRegistry.h"
 #include "core/Collection.h"
@@ -91,10 +92,15 @@ std::string UnescapeAnsi(std::string_view text) {
   return out;
 }
 
-std::string EscapeWideUnits(std::u16string_view units) {
+namespace {
+
+// Code units of UTF-16, or ASCII bytes, which are their own code units.
+template <typename Unit>
+std::string EscapeUnits(std::basic_string_view<Unit> units) {
   std::string out;
   out.reserve(units.size());
-  for (char16_t u : units) {
+  for (const Unit unit : units) {
+    const auto u = static_cast<std::make_unsigned_t<Unit>>(unit);
     if (u <= 0x20 || u == 0x25 || u >= 0x80) {
       out.push_back('%');
       out.push_back(kHexDigits[(u >> 12) & 0xF]);
@@ -106,6 +112,12 @@ std::string EscapeWideUnits(std::u16string_view units) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string EscapeWideUnits(std::u16string_view units) {
+  return EscapeUnits(units);
 }
 
 std::u16string UnescapeWideUnits(std::string_view text) {
@@ -126,6 +138,7 @@ std::u16string UnescapeWideUnits(std::string_view text) {
 }
 
 std::string EscapeWide(std::string_view utf8) {
+  if (IsAscii(utf8)) return EscapeUnits(utf8);
   return EscapeWideUnits(core::Utf8ToUtf16(utf8));
 }
 

@@ -89,7 +89,7 @@ class TIniSerializer {
   // the stream's text to it and empties the stream whenever the stream holds
   // at least SpillSize bytes after an item of a list or collection.
   std::function<void(std::string_view)> Spill;
-  size_t SpillSize = size_t{1} << 20;
+  size_t SpillSize = size_t{1} << 17;
   // The same between objects written by the caller.
   void SpillIfFull(std::string& stream);
   void LoadObjectFromFile(core::TPersistent& obj, const std::string& fileName,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -15,24 +16,44 @@
 namespace pellucid::options {
 namespace {
 
+// Text is widened through a small buffer that goes to the output whole: no
+// output space is cleared first only to be overwritten.
+constexpr size_t kWidenUnits = 256;
+
 void AppendUnits(std::string& out, std::u16string_view units) {
-  const size_t at = out.size();
-  out.resize(at + 2 * units.size());
-  char* p = out.data() + at;
-  for (char16_t u : units) {
-    *p++ = static_cast<char>(u & 0xFF);
-    *p++ = static_cast<char>(u >> 8);
+  char buffer[2 * kWidenUnits];
+  while (!units.empty()) {
+    const size_t n = std::min(units.size(), kWidenUnits);
+    for (size_t i = 0; i < n; ++i) {
+      buffer[2 * i] = static_cast<char>(units[i] & 0xFF);
+      buffer[2 * i + 1] = static_cast<char>(units[i] >> 8);
+    }
+    out.append(buffer, 2 * n);
+    units.remove_prefix(n);
   }
 }
 
-void AppendAscii(std::string& out, std::string_view s) {
-  const size_t at = out.size();
-  out.resize(at + 2 * s.size());
-  char* p = out.data() + at;
-  for (char c : s) {
-    *p++ = c;
-    *p++ = '\0';
+// Appends ASCII text as UTF-16LE; false, with `out` as it was, when the text
+// is not all ASCII.
+bool TryAppendAscii(std::string& out, std::string_view s) {
+  const size_t start = out.size();
+  char buffer[2 * kWidenUnits];
+  while (!s.empty()) {
+    const size_t n = std::min(s.size(), kWidenUnits);
+    unsigned char seen = 0;
+    for (size_t i = 0; i < n; ++i) {
+      seen |= static_cast<unsigned char>(s[i]);
+      buffer[2 * i] = s[i];
+      buffer[2 * i + 1] = '\0';
+    }
+    if (seen >= 0x80) {
+      out.resize(start);
+      return false;
+    }
+    out.append(buffer, 2 * n);
+    s.remove_prefix(n);
   }
+  return true;
 }
 
 class Fd {
@@ -53,9 +74,9 @@ class Fd {
 }  // namespace
 
 bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+  unsigned char seen = 0;
+  for (char c : s) seen |= static_cast<unsigned char>(c);
+  return seen < 0x80;
 }
 
 std::string AnsiToUtf8(std::string_view bytes) {
@@ -69,16 +90,11 @@ std::string Utf8ToAnsi(std::string_view utf8) {
 }
 
 void AppendUtf8AsUtf16(std::string& out, std::string_view utf8) {
-  if (IsAscii(utf8))
-    AppendAscii(out, utf8);
-  else
-    AppendUnits(out, core::Utf8ToUtf16(utf8));
+  if (!TryAppendAscii(out, utf8)) AppendUnits(out, core::Utf8ToUtf16(utf8));
 }
 
 void AppendAnsiAsUtf16(std::string& out, std::string_view bytes) {
-  if (IsAscii(bytes))
-    AppendAscii(out, bytes);
-  else
+  if (!TryAppendAscii(out, bytes))
     AppendUnits(out, platform::MultiByteToWide(bytes, platform::SystemAnsiCodePage()));
 }
 
