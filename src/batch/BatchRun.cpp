@@ -5,6 +5,7 @@
 #include <map>
 
 #include "batch/ScanDirectory.h"
+#include "batch/TraceLog.h"
 #include "batch/WideMask.h"
 #include "core/DateTime.h"
 #include "core/Format.h"
@@ -655,6 +656,7 @@ TBatchOutcome TBatchRun::RunOnConversionThread(const std::shared_ptr<TBatchRun>&
                                                TRunKind kind) {
   auto outcome = std::make_shared<std::atomic<TBatchOutcome>>(TBatchOutcome::boFinished);
   auto thread = TConversionThread::Start([run, kind, outcome] {
+    SetThreadTraceName("Working");
     TAbstractFileConverter& converter = run->converter_;
     auto logFatal = [&](const std::string& text, bool box) {
       Gate([&] {
