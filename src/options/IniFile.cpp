@@ -55,40 +55,41 @@ bool SameFolded(std::string_view a, std::string_view b) {
 // ---------------------------------------------------------------------------
 // TFoldedIndex
 
-uint32_t TFoldedIndex::Find(std::string_view name) const {
-  if (size_ == 0) return kAbsent;
-  const uint32_t hash = FoldedHash(name);
+size_t TFoldedIndex::SlotOf(std::string_view name, uint32_t hash) const {
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.position == kAbsent) return kAbsent;
-    if (slot.hash == hash && SameFolded(slot.name, name)) return slot.position;
+    const uint64_t slot = slots_[i];
+    if (slot == 0) return i;
+    if (static_cast<uint32_t>(slot >> 32) == hash &&
+        SameFolded(entries_[static_cast<uint32_t>(slot) - 1].name, name))
+      return i;
   }
+}
+
+uint32_t TFoldedIndex::Find(std::string_view name) const {
+  if (entries_.empty()) return kAbsent;
+  const uint64_t slot = slots_[SlotOf(name, FoldedHash(name))];
+  return slot == 0 ? kAbsent : entries_[static_cast<uint32_t>(slot) - 1].position;
 }
 
 uint32_t TFoldedIndex::Insert(std::string_view name, uint32_t position) {
-  if (2 * (size_ + 1) > slots_.size()) Grow();
+  if (2 * (entries_.size() + 1) > slots_.size()) Grow();
   const uint32_t hash = FoldedHash(name);
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
-    if (slot.position == kAbsent) {
-      slot = Slot{name, hash, position};
-      ++size_;
-      return position;
-    }
-    if (slot.hash == hash && SameFolded(slot.name, name)) return slot.position;
-  }
+  uint64_t& slot = slots_[SlotOf(name, hash)];
+  if (slot != 0) return entries_[static_cast<uint32_t>(slot) - 1].position;
+  entries_.push_back(Entry{name, position});
+  slot = uint64_t{hash} << 32 | entries_.size();
+  return position;
 }
 
 void TFoldedIndex::Grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
+  std::vector<uint64_t> old = std::move(slots_);
+  slots_.assign(old.empty() ? 16 : 2 * old.size(), 0);
   const size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.position == kAbsent) continue;
-    size_t i = slot.hash & mask;
-    while (slots_[i].position != kAbsent) i = (i + 1) & mask;
+  for (const uint64_t slot : old) {
+    if (slot == 0) continue;
+    size_t i = (slot >> 32) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }

@@ -20,18 +20,23 @@ class TFoldedIndex {
   // Stores `position` for a new name; a name already there keeps its
   // position. Returns the name's position.
   uint32_t Insert(std::string_view name, uint32_t position);
-  bool Empty() const { return size_ == 0; }
+  bool Empty() const { return entries_.empty(); }
 
  private:
-  struct Slot {
+  struct Entry {
     std::string_view name;
-    uint32_t hash = 0;
-    uint32_t position = kAbsent;
+    uint32_t position;
   };
+  // The slot of a name: where it is, or the empty one where it would go.
+  size_t SlotOf(std::string_view name, uint32_t hash) const;
   void Grow();
 
-  std::vector<Slot> slots_;  // a power of two in size, at most half of them used
-  size_t size_ = 0;
+  // The entries in the order of insertion, which is mostly the order of
+  // the lookups too; the table holds a hash and an entry number + 1 per
+  // slot (0: empty), eight bytes, so that more of it stays in cache. A power
+  // of two in size, at most half of it used.
+  std::vector<Entry> entries_;
+  std::vector<uint64_t> slots_;
 };
 
 // The in-memory INI structure: sections of key=value lines, text held as
