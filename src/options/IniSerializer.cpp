@@ -609,6 +609,23 @@ class ObjectWriter {
 
   // Values are 8-bit text; they reach the file through the system code page.
   void Key(std::string_view name, std::string_view value) {
+    if (IsAscii(name) && IsAscii(value)) {
+      // The usual line, widened in one go: the high bytes are the zeros
+      // that the growth brings.
+      const size_t at = out_.size();
+      out_.resize(at + 2 * (name.size() + value.size() + 3));
+      char* p = out_.data() + at;
+      auto put = [&p](char c) {
+        *p = c;
+        p += 2;
+      };
+      for (const char c : name) put(c);
+      put('=');
+      for (const char c : value) put(c);
+      put('\r');
+      put('\n');
+      return;
+    }
     AppendUtf8AsUtf16(out_, name);
     AppendUtf8AsUtf16(out_, "=");
     AppendAnsiAsUtf16(out_, value);
@@ -679,8 +696,19 @@ class ObjectReader {
   void Read(TPersistent& obj, const PropertyFilter& filter, const std::string& section, int depth) {
     if (depth > kMaxNesting) return;
     const core::ClassInfo& cls = obj.GetClassInfo();
-    const TIniFile::Section* own = ini_.FindSection(section);
+    // Nothing to read, as for string lists (their owner reads them): no
+    // section to look for.
+    if (cls.Properties().empty() && cls.Kind() != ObjectKind::ObjectList &&
+        cls.Kind() != ObjectKind::Collection)
+      return;
+    ReadFrom(obj, filter, section, ini_.FindSection(section), depth);
+  }
 
+ private:
+  // Reads the object from its section `own` (null when absent).
+  void ReadFrom(TPersistent& obj, const PropertyFilter& filter, const std::string& section,
+                const TIniFile::Section* own, int depth) {
+    const core::ClassInfo& cls = obj.GetClassInfo();
     if (cls.Kind() == ObjectKind::ObjectList) {
       if (auto* list = dynamic_cast<core::TObjectList*>(&obj))
         ReadList(*list, own, filter, section, depth);
@@ -707,7 +735,6 @@ class ObjectReader {
     }
   }
 
- private:
   void ReadList(core::TObjectList& list, const TIniFile::Section* own, const PropertyFilter& filter,
                 const std::string& section, int depth) {
     if (!own) return;
@@ -727,13 +754,15 @@ class ObjectReader {
     list.SetCount(static_cast<int>(count));
     for (int i = 0; i < list.Count(); ++i) {
       const std::string slot = section + "." + std::to_string(i);
-      const std::optional<std::string_view> type = ini_.FindValue(slot, "__Type");
+      const TIniFile::Section* slotSection = ini_.FindSection(slot);
+      const std::optional<std::string_view> type =
+          slotSection ? slotSection->Find("__Type") : std::nullopt;
       if (!type) continue;
       std::unique_ptr<TPersistent> item = core::CreateInstance(core::Trim(*type));
       if (!item) continue;
       TPersistent* placed = item.release();
       list.Put(i, placed);
-      Read(*placed, filter, slot, depth + 1);
+      if (depth < kMaxNesting) ReadFrom(*placed, filter, slot, slotSection, depth + 1);
     }
   }
 

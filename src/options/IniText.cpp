@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -16,43 +15,25 @@
 namespace pellucid::options {
 namespace {
 
-// Text is widened through a small buffer that goes to the output whole: no
-// output space is cleared first only to be overwritten.
-constexpr size_t kWidenUnits = 256;
-
 void AppendUnits(std::string& out, std::u16string_view units) {
-  char buffer[2 * kWidenUnits];
-  while (!units.empty()) {
-    const size_t n = std::min(units.size(), kWidenUnits);
-    for (size_t i = 0; i < n; ++i) {
-      buffer[2 * i] = static_cast<char>(units[i] & 0xFF);
-      buffer[2 * i + 1] = static_cast<char>(units[i] >> 8);
-    }
-    out.append(buffer, 2 * n);
-    units.remove_prefix(n);
+  const size_t at = out.size();
+  out.resize(at + 2 * units.size());
+  char* p = out.data() + at;
+  for (size_t i = 0; i < units.size(); ++i) {
+    p[2 * i] = static_cast<char>(units[i] & 0xFF);
+    p[2 * i + 1] = static_cast<char>(units[i] >> 8);
   }
 }
 
 // Appends ASCII text as UTF-16LE; false, with `out` as it was, when the text
-// is not all ASCII.
+// is not all ASCII. The bytes are written straight into the output, whose
+// growth already supplies the zero high bytes.
 bool TryAppendAscii(std::string& out, std::string_view s) {
-  const size_t start = out.size();
-  char buffer[2 * kWidenUnits];
-  while (!s.empty()) {
-    const size_t n = std::min(s.size(), kWidenUnits);
-    unsigned char seen = 0;
-    for (size_t i = 0; i < n; ++i) {
-      seen |= static_cast<unsigned char>(s[i]);
-      buffer[2 * i] = s[i];
-      buffer[2 * i + 1] = '\0';
-    }
-    if (seen >= 0x80) {
-      out.resize(start);
-      return false;
-    }
-    out.append(buffer, 2 * n);
-    s.remove_prefix(n);
-  }
+  if (!IsAscii(s)) return false;
+  const size_t at = out.size();
+  out.resize(at + 2 * s.size());
+  char* p = out.data() + at;
+  for (size_t i = 0; i < s.size(); ++i) p[2 * i] = s[i];
   return true;
 }
 
