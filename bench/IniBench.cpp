@@ -63,7 +63,7 @@ void BM_ReadOptionsList(benchmark::State& state) {
   const std::string text = Written(list);
   for (auto _ : state) {
     core::TObjectList back(true);
-    const options::TIniFile ini = options::TIniFile::FromLines(options::DecodeTextLines(text));
+    const options::TIniFile ini = options::TIniFile::FromText(options::DecodeText(text));
     options::TIniSerializer().ReadObject(back, ini, nullptr, "Templates");
     if (back.Count() != state.range(0)) state.SkipWithError("not every object was read");
   }

@@ -5,6 +5,8 @@
 //
 // Besides the sanitizers, a run fails when
 // - reading throws (neither class has a property whose value may raise);
+// - the structure parsed from the whole text is written otherwise than the
+//   one parsed from its lines;
 // - an INI structure written out and parsed again is not written the same;
 // - an object written, read back and written again does not settle: after
 //   one round through the file's text (which turns bytes that the code page
@@ -77,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const options::TIniFile ini = options::TIniFile::FromLines(options::DecodeTextLines(bytes));
 
   const std::string text = ini.ToUtf16();
+  options::Require(options::TIniFile::FromText(options::DecodeText(bytes)).ToUtf16() == text,
+                   "INI structure parsed from the whole text differs from the one parsed by lines");
   options::Require(options::TIniFile::FromLines(options::DecodeTextLines(text)).ToUtf16() == text,
                    "INI structure written and parsed again differs");
 
