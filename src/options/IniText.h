@@ -51,15 +51,14 @@ template <typename LineFn>
 void ForEachTextLine(std::string_view text, LineFn&& line) {
   const char* const begin = text.data();
   const size_t n = text.size();
-  // The next CR and LF at or after the current position, each searched
-  // again only once passed.
-  size_t cr = 0, lf = 0;
   auto next = [&](size_t from, char c) {
     const void* hit = from < n ? std::memchr(begin + from, c, n - from) : nullptr;
     return hit ? static_cast<size_t>(static_cast<const char*>(hit) - begin) : n;
   };
-  cr = next(0, '\r');
-  lf = next(0, '\n');
+  // The next CR and LF at or after the current position, each searched
+  // again only once passed.
+  size_t cr = next(0, '\r');
+  size_t lf = next(0, '\n');
   size_t start = 0;
   while (start < n) {
     if (cr < start) cr = next(start, '\r');
