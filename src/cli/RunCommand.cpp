@@ -102,7 +102,15 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
     indicator->AbortRequest(batch::TAbortRequest::arSet);
     indicator->AbortNotice();
   });
-  const batch::TBatchOutcome outcome = batch::TBatchRun::RunOnConversionThread(run, kind);
+  batch::TBatchOutcome outcome;
+  try {
+    outcome = batch::TBatchRun::RunOnConversionThread(run, kind);
+  } catch (const std::exception& e) {
+    // Already in the log as "Exception: ..."; the run did not finish.
+    if (progress) progress->Finish();
+    err << "pellucid-cli: " << e.what() << '\n';
+    return batch::TBatchOutcome::boTerminated;
+  }
   if (progress) progress->Finish();
   if (outcome == batch::TBatchOutcome::boTerminated)
     err << "pellucid-cli: "
