@@ -88,16 +88,32 @@ std::exception_ptr TConversionThread::Exception() const {
 
 void TConversionThread::Abandon() {
   {
-    std::lock_guard commit(commitMutex_);
     std::lock_guard lock(mutex_);
     abandoned_ = true;
   }
   cv_.notify_all();
+  // An effect that is running ends first: after Abandon nothing of the
+  // thread takes effect any more.
+  std::unique_lock lock(mutex_);
+  cv_.wait(lock, [this] { return committing_.load() == 0; });
 }
 
+// Runs for every progress report, so it takes no lock: the counter and the
+// flag are written and read in the opposite order on the two sides (both
+// sequentially consistent), so either the effect sees the flag or Abandon
+// sees the effect and waits for it.
 bool TConversionThread::Commit(const std::function<void()>& effect) {
-  std::lock_guard commit(commitMutex_);
-  if (abandoned_) return false;
+  committing_.fetch_add(1);
+  struct Leave {
+    TConversionThread* self;
+    ~Leave() {
+      if (self->committing_.fetch_sub(1) == 1 && self->abandoned_.load()) {
+        std::lock_guard lock(self->mutex_);
+        self->cv_.notify_all();
+      }
+    }
+  } leave{this};
+  if (abandoned_.load()) return false;
   effect();
   return true;
 }

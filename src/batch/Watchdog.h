@@ -89,7 +89,7 @@ class TConversionThread {
   bool finished_ = false;
   std::exception_ptr exception_;
   std::atomic<bool> abandoned_{false};
-  std::recursive_mutex commitMutex_;
+  std::atomic<int> committing_{0};  // effects running on the thread
 };
 
 enum class TWatchdogState { wsIdle, wsConverting, wsAborting };

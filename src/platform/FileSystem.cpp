@@ -379,8 +379,9 @@ bool InputFile::Open(const std::string& path, std::string* error) {
     pipe_ = true;
     fd_ = fd;
     return true;
-  } else {
-    // Non-blocking was only for the open; reads should wait for data.
+  } else if (!S_ISREG(st.st_mode)) {
+    // Non-blocking was only for the open; reads should wait for data. (A
+    // regular file's reads never wait, whatever the flag says.)
     int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) code = errno;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 
@@ -14,13 +16,17 @@ class IClock {
   virtual uint32_t TickCount() = 0;
 };
 
-// Milliseconds of the steady clock, truncated to 32 bits.
+// Milliseconds of the monotonic clock, truncated to 32 bits. The coarse
+// variant (a few milliseconds of resolution, like any tick count) is read
+// without a system call and far cheaper: progress reports read it for every
+// lexeme of a document.
 class SteadyTickClock final : public IClock {
  public:
   uint32_t TickCount() override {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<uint32_t>(ms.count());
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(now.tv_nsec) / 1000000u);
   }
 };
 
