@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <iostream>
 #include <ostream>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "batch/HTMLFileConverter.h"
 #include "cli/Interrupts.h"
 #include "cli/TerminalProgress.h"
+#include "cli/TerminalQuestion.h"
 #include "engine/Statistics.h"
 #include "options/CommandLineOptions.h"
 #include "options/IniSerializer.h"
@@ -76,6 +78,12 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
   auto indicator = std::make_shared<batch::TIntfProgressIndicator>();
   indicator->SetBatchSignals(signals);
   converter->SetProgressIndicator(indicator.get());
+  // Questions of the cleaning (overwrite a result?) are asked on the
+  // terminal; the time they take is not conversion time.
+  auto question = std::make_shared<TTerminalQuestion>(
+      std::cin, err, TTerminalQuestion::StandardStreamsAreTerminals());
+  indicator->SetQuestion(question.get());
+  indicator->SetWatchdog(converter.get());
   auto log = std::make_shared<batch::TConversionLogger>();
   if (!request.logFile.empty()) log->SetLogFileName(request.logFile);
   converter->SetConversionLog(log.get());
@@ -86,6 +94,7 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
   run->KeepAlive(log);
   run->KeepAlive(indicator);
   run->KeepAlive(signals);
+  run->KeepAlive(question);
   if (request.jobs > 1)
     run->SetJobs(request.jobs, [] { return std::make_shared<batch::THTMLFileConverter>(); });
   std::shared_ptr<TTerminalProgress> progress;
