@@ -110,7 +110,8 @@ struct TBatchRun::ItemRun {
 // The parallel jobs and the documents waiting for them.
 struct TBatchRun::Pool {
   std::mutex mutex;
-  std::condition_variable cv;
+  std::condition_variable work_cv;  // jobs wait here for documents
+  std::condition_variable done_cv;  // the run's thread waits here for results
   std::deque<std::shared_ptr<Task>> work;
   bool closing = false;
   int running = 0;
@@ -517,7 +518,7 @@ void TBatchRun::Dispatch(std::unique_ptr<Task> owned) {
     } else {
       std::lock_guard lock(pool_->mutex);
       pool_->work.push_back(task);
-      pool_->cv.notify_all();
+      pool_->work_cv.notify_one();
     }
   }
   pending_.push_back(std::move(task));
@@ -538,7 +539,7 @@ void TBatchRun::RetireReady(bool wait) {
       std::unique_lock lock(pool_->mutex);
       while (!front->done) {
         if ((front->worker && front->worker->Abandoned()) || pool_->running == 0) break;
-        pool_->cv.wait_for(lock, std::chrono::milliseconds(100));
+        pool_->done_cv.wait_for(lock, std::chrono::milliseconds(100));
       }
       if (!front->done) {
         // A job was given up (or none is left): the run ends here.
@@ -579,7 +580,7 @@ void TBatchRun::StartJobs() {
       auto leave = [&] {
         std::lock_guard lock(pool->mutex);
         --pool->running;
-        pool->cv.notify_all();
+        pool->done_cv.notify_all();
       };
       if (!converter->Open()) {
         TConversionThread::CommitCurrent([&] {
@@ -592,7 +593,7 @@ void TBatchRun::StartJobs() {
         std::shared_ptr<Task> task;
         {
           std::unique_lock lock(pool->mutex);
-          pool->cv.wait(lock, [&] { return pool->closing || !pool->work.empty(); });
+          pool->work_cv.wait(lock, [&] { return pool->closing || !pool->work.empty(); });
           if (pool->work.empty()) break;
           task = pool->work.front();
           pool->work.pop_front();
@@ -602,7 +603,7 @@ void TBatchRun::StartJobs() {
         const bool kept = TConversionThread::CommitCurrent([&] {
           std::lock_guard lock(pool->mutex);
           task->done = true;
-          pool->cv.notify_all();
+          pool->done_cv.notify_all();
         });
         if (!kept) return;
       }
@@ -621,7 +622,7 @@ void TBatchRun::StopJobs() {
     pool_->closing = true;
     pool_->work.clear();
   }
-  pool_->cv.notify_all();
+  pool_->work_cv.notify_all();
   // A job that is converting ends with its document (its watchdog sees to
   // that); one that was given up is not waited for.
   for (size_t j = 0; j < pool_->threads.size(); ++j)

@@ -10,6 +10,7 @@
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
 #include "cli/RunCommand.h"
+#include "cli/TerminalQuestion.h"
 #include "core/Messages.h"
 #include "core/PropertyText.h"
 #include "core/StringUtils.h"
@@ -26,19 +27,16 @@ using engine::TOpt;
 using engine::TPellucid;
 using engine::TStatistics;
 
-// Asks on the terminal when there is one; otherwise nobody can answer and
-// the answer is no.
+// The engine's questions for standard input: asked on the terminal when
+// there is one; otherwise nobody can answer and the answer is no.
 class TerminalQuestions : public engine::IProgressIndicator {
  public:
   int AskQuestion(const std::string& text) override {
-    if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO)) return kAnswerNo;
-    std::string shown = text;
-    for (size_t p; (p = shown.find("\r\n")) != std::string::npos;) shown.replace(p, 2, " ");
-    std::cerr << shown << " [y/N] " << std::flush;
-    std::string answer;
-    if (!std::getline(std::cin, answer)) return kAnswerNo;
-    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y') ? kAnswerYes : kAnswerNo;
+    return question_.Confirm(text, "pellucid-cli") ? kAnswerYes : kAnswerNo;
   }
+
+ private:
+  TTerminalQuestion question_{std::cin, std::cerr, TTerminalQuestion::StandardStreamsAreTerminals()};
 };
 
 std::string ForTerminal(std::string text, const std::string& indent = "") {
