@@ -176,6 +176,7 @@ int CleanAsProject(const CleanRequest& request, const TOpt& opt,
     out << doc->InputFileName << ":\n";
     PrintReports(*doc, out);
   }
+  if (request.batch.details) PrintStatisticsRows(*project, false, out);
   PrintSummaryTable(documents, out);
   for (int i = 0; i < project->Count(); ++i) {
     const TStatistics* stats = project->Item(i)->Statistics();

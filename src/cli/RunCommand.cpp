@@ -10,6 +10,7 @@
 #include "batch/BatchRun.h"
 #include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
+#include "batch/StatisticsRows.h"
 #include "cli/Interrupts.h"
 #include "cli/TerminalProgress.h"
 #include "cli/TerminalQuestion.h"
@@ -147,6 +148,31 @@ std::vector<const engine::TStatistics*> RunDocuments(const batch::TBatchConvOpt&
   return documents;
 }
 
+namespace {
+
+void PrintRows(const std::vector<batch::TestRec>& rows, int depth, std::ostream& out) {
+  for (const batch::TestRec& row : rows) {
+    std::string text = batch::RowDisplayText(row);
+    for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, " ");
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << text << '\n';
+    PrintRows(row.children, depth + 1, out);
+  }
+}
+
+}  // namespace
+
+void PrintStatisticsRows(const batch::TBatchConvOpt& project, bool selectedOnly,
+                         std::ostream& stream) {
+  const batch::TStatisticsRows rows;
+  std::ostringstream out;
+  for (int i = 0; i < project.Count(); ++i) {
+    const batch::TAggrConvOpt& item = *project.Item(i);
+    if (selectedOnly ? (item.Tag & 1) == 0 : !item.Checked()) continue;
+    PrintRows(rows.ItemRows(item.RI.InputFileName, item.Statistics()), 0, out);
+  }
+  stream << out.str() << std::flush;
+}
+
 void PrintSummaryTable(const std::vector<const engine::TStatistics*>& documents,
                        std::ostream& stream) {
   if (documents.empty()) return;
@@ -211,6 +237,7 @@ int RunProject(const std::string& projectFile, const std::vector<int>& selected,
   const auto documents = RunDocuments(*project);
   for (const auto* d : documents)
     if (d->ErrorCode != 0) exitStatus = 1;
+  if (request.details) PrintStatisticsRows(*project, !selected.empty(), err);
   PrintSummaryTable(documents, err);
   // The selection marks are not part of the project.
   for (int position : selected) project->Item(position - 1)->Tag &= ~1;

@@ -29,6 +29,7 @@ struct BatchRequest {
   double abortWaitSeconds = 0;
   int jobs = 1;
   bool progress = true;  // the progress bar or lines on standard error
+  bool details = false;  // each item's statistics rows after the run
 };
 
 // Reads the watchdog limits of section "Root.Converter" of a settings file,
@@ -48,6 +49,10 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
 
 // The documents of a run in item order (a folder's documents in its place).
 std::vector<const engine::TStatistics*> RunDocuments(const batch::TBatchConvOpt& project);
+
+// The statistics rows of every item that took part, as an indented tree.
+void PrintStatisticsRows(const batch::TBatchConvOpt& project, bool selectedOnly,
+                         std::ostream& out);
 
 // The table after a run: document, old size, new size, ratio, status, and
 // the totals.

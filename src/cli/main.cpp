@@ -33,6 +33,9 @@ void AddBatchOptions(CLI::App& command, pellucid::cli::BatchRequest& request) {
       ->check(CLI::Range(1, 64));
   command.add_flag("--no-progress{false}", request.progress,
                    "Show no progress on standard error");
+  command.add_flag("--details", request.details,
+                   "After the run, print each item's statistics: sizes, times, output files, "
+                   "reports");
 }
 
 }  // namespace

@@ -190,8 +190,12 @@ TEST_F(CleanCommandTest, CleansFolders) {
   Write(Path("site/sub/b.html"), kDoc);
   Write(Path("site/sub/c.txt"), "text");
   CliRun r = Cli({"clean", "-r", "--preserve-dirs", "--output-dir", Path("out"), "--save-project",
-                  Path("site.pelcd"), Path("site")});
+                  Path("site.pelcd"), "--details", Path("site")});
   EXPECT_EQ(r.status, 0) << r.err;
+  // The statistics rows: the folder, its documents below it, their files.
+  EXPECT_NE(r.err.find(Path("site") + " (2 subitems) (ratio: 61%)\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\n  " + Path("site/sub/b.html") + " (ratio: 61%)\n"), std::string::npos);
+  EXPECT_NE(r.err.find("\n      " + Path("out/sub/b.html") + " (38 bytes)\n"), std::string::npos);
   EXPECT_EQ(Read(Path("out/a.html")), kClean);
   EXPECT_EQ(Read(Path("out/sub/b.html")), kClean);
   EXPECT_FALSE(fs::exists(Path("out/sub/c.html")));
