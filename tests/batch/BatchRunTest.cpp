@@ -187,13 +187,15 @@ TEST_P(BatchJobsTest, SkipAndCancelGiveTheirStatesAndKeepOnlyWhatWasFinished) {
   EXPECT_EQ(Run(makeCancel(), makeCancel), TBatchOutcome::boFinished);
   EXPECT_EQ(folder.State, kItemIdle);
   ASSERT_NE(folder.Statistics(), nullptr);
-  // With two jobs the document before may still be in work when Abort
-  // comes, and is cancelled with it.
+  // With two jobs the other job's document (either one before) may still
+  // be in work when Abort comes, and is cancelled with it: the statistics
+  // end at the first cancelled document, and all before it succeeded.
   const int kept = folder.Statistics()->SubItems.Count();
-  EXPECT_TRUE(kept == 3 || (GetParam() > 1 && kept == 2)) << kept;
-  ASSERT_GE(kept, 2);
+  EXPECT_TRUE(kept == 3 || (GetParam() > 1 && kept >= 1 && kept <= 3)) << kept;
+  ASSERT_GE(kept, 1);
   EXPECT_EQ(folder.Statistics()->SubItems.At<engine::TStatistics>(kept - 1)->ErrorCode, 3);
-  EXPECT_EQ(folder.Statistics()->SubItems.At<engine::TStatistics>(0)->ErrorCode, 0);
+  for (int i = 0; i + 1 < kept; ++i)
+    EXPECT_EQ(folder.Statistics()->SubItems.At<engine::TStatistics>(i)->ErrorCode, 0) << i;
   if (GetParam() == 1) {
     EXPECT_TRUE(platform::FileExists(dir_.Path("out/" + platform::ChangeFileExt(order[1], ".html"))));
     EXPECT_FALSE(platform::FileExists(dir_.Path("out/" + platform::ChangeFileExt(order[3], ".html"))));
