@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 
 #include "batch/ScanDirectory.h"
 #include "batch/TraceLog.h"
@@ -164,12 +166,9 @@ void TBatchRun::DeferLog(const std::string& text, int icon) {
 // ---------------------------------------------------------------------------
 
 void TBatchRun::Execute(TRunKind kind) {
-  auto takesPart = [kind](const TAggrConvOpt& item) {
-    return kind == TRunKind::rkAllChecked ? item.Checked() : (item.Tag & 1) != 0;
-  };
   itemsToProcess_ = 0;
   for (int i = 0; i < project_.Count(); ++i)
-    if (takesPart(*project_.Item(i))) ++itemsToProcess_;
+    if (TakesPart(*project_.Item(i), kind)) ++itemsToProcess_;
   documentsConverted_ = 0;
   stopped_ = terminated_ = false;
   runProgress_ = TRunProgress{};
@@ -180,7 +179,7 @@ void TBatchRun::Execute(TRunKind kind) {
     int number = 0;
     for (int i = 0; i < project_.Count() && !stopped_; ++i) {
       TAggrConvOpt& item = *project_.Item(i);
-      if (!takesPart(item)) continue;
+      if (!TakesPart(item, kind)) continue;
       ++number;
       SetHeader(core::Format("Processing %d of %d items", {number, itemsToProcess_}));
       auto run = std::make_shared<ItemRun>();
@@ -558,7 +557,7 @@ void TBatchRun::Drain() {
 }
 
 void TBatchRun::StartJobs() {
-  if (jobs_ <= 1 || !factory_) return;
+  if (jobs_ <= 1) return;  // SetJobs keeps one job without a factory
   pool_ = std::make_shared<Pool>();
   const std::shared_ptr<TBatchSignals>& shared = converter_.BatchSignals();
   for (int j = 0; j < jobs_; ++j) {

@@ -11,13 +11,10 @@
 // and finished in the order they were started, so that results, statistics
 // and log entries are those of a run with one job.
 
-#include <condition_variable>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,8 +68,13 @@ class TBatchRun : public std::enable_shared_from_this<TBatchRun> {
   // conversion thread that was abandoned may outlive its starter).
   void KeepAlive(std::shared_ptr<void> object) { keepAlive_.push_back(std::move(object)); }
 
-  // The item loop, on the calling thread: items with Checked set (all) or
-  // with bit 0 of Tag set (selected).
+  // Whether an item takes part in a run: Checked set (all) or bit 0 of Tag
+  // set (selected).
+  static bool TakesPart(const TAggrConvOpt& item, TRunKind kind) {
+    return kind == TRunKind::rkAllChecked ? item.Checked() : (item.Tag & 1) != 0;
+  }
+
+  // The item loop over the items that take part, on the calling thread.
   void Execute(TRunKind kind);
 
   // Runs the whole batch on a conversion thread of its own between Open and

@@ -155,28 +155,25 @@ int CleanAsProject(const CleanRequest& request, const TOpt& opt,
   const batch::TBatchOutcome outcome =
       ExecuteBatch(project, batch::TRunKind::rkAllChecked, request.batch, err);
   if (outcome == batch::TBatchOutcome::boOpenFailed) return 2;
-  int exitStatus = outcome == batch::TBatchOutcome::boFinished ? 0 : 1;
+  int exitStatus = RunExitStatus(*project, batch::TRunKind::rkAllChecked, outcome);
 
   // Made in memory and written at once: standard error writes every piece
   // it is given on its own.
   std::ostringstream out;
   const auto documents = RunDocuments(*project);
   for (int i = 0; i < project->Count(); ++i) {
-    const batch::TAggrConvOpt& item = *project->Item(i);
-    if (item.State != batch::kItemConverted) exitStatus = 1;
-    const TStatistics* stats = item.Statistics();
+    const TStatistics* stats = project->Item(i)->Statistics();
     if (stats && stats->IsFolder && stats->ErrorMessages.Count() > 0) {
       out << stats->InputFileName << ":\n";
       PrintReports(*stats, out);
     }
   }
   for (const TStatistics* doc : documents) {
-    if (doc->ErrorCode != 0) exitStatus = 1;
     if (doc->ErrorMessages.Count() == 0) continue;
     out << doc->InputFileName << ":\n";
     PrintReports(*doc, out);
   }
-  if (request.batch.details) PrintStatisticsRows(*project, false, out);
+  if (request.batch.details) PrintStatisticsRows(*project, batch::TRunKind::rkAllChecked, out);
   PrintSummaryTable(documents, out);
   for (int i = 0; i < project->Count(); ++i) {
     const TStatistics* stats = project->Item(i)->Statistics();

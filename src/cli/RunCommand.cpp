@@ -161,24 +161,31 @@ void PrintRows(const std::vector<batch::TestRec>& rows, int depth, std::ostream&
 
 }  // namespace
 
-void PrintStatisticsRows(const batch::TBatchConvOpt& project, bool selectedOnly,
-                         std::ostream& stream) {
+void PrintStatisticsRows(const batch::TBatchConvOpt& project, batch::TRunKind kind,
+                         std::ostream& out) {
   const batch::TStatisticsRows rows;
-  std::ostringstream out;
   for (int i = 0; i < project.Count(); ++i) {
     const batch::TAggrConvOpt& item = *project.Item(i);
-    if (selectedOnly ? (item.Tag & 1) == 0 : !item.Checked()) continue;
-    PrintRows(rows.ItemRows(item.RI.InputFileName, item.Statistics()), 0, out);
+    if (batch::TBatchRun::TakesPart(item, kind))
+      PrintRows(rows.ItemRows(item.RI.InputFileName, item.Statistics()), 0, out);
   }
-  stream << out.str() << std::flush;
+}
+
+int RunExitStatus(const batch::TBatchConvOpt& project, batch::TRunKind kind,
+                  batch::TBatchOutcome outcome) {
+  if (outcome != batch::TBatchOutcome::boFinished) return 1;
+  for (int i = 0; i < project.Count(); ++i) {
+    const batch::TAggrConvOpt& item = *project.Item(i);
+    if (batch::TBatchRun::TakesPart(item, kind) && item.State != batch::kItemConverted) return 1;
+  }
+  for (const engine::TStatistics* document : RunDocuments(project))
+    if (document->ErrorCode != 0) return 1;
+  return 0;
 }
 
 void PrintSummaryTable(const std::vector<const engine::TStatistics*>& documents,
-                       std::ostream& stream) {
+                       std::ostream& out) {
   if (documents.empty()) return;
-  // Made in memory and written at once: standard error writes every piece
-  // it is given on its own.
-  std::ostringstream out;
   const std::string totalLabel = "Total: " + std::to_string(documents.size()) + " documents";
   size_t width = totalLabel.size();
   for (const auto* d : documents) width = std::max(width, d->InputFileName.size());
@@ -199,7 +206,6 @@ void PrintSummaryTable(const std::vector<const engine::TStatistics*>& documents,
   const int64_t ratio = totalIn ? totalOut * 100 / totalIn : 0;
   row(totalLabel, std::to_string(totalIn), std::to_string(totalOut), std::to_string(ratio) + "%",
       "");
-  stream << out.str() << std::flush;
 }
 
 int RunProject(const std::string& projectFile, const std::vector<int>& selected,
@@ -228,17 +234,13 @@ int RunProject(const std::string& projectFile, const std::vector<int>& selected,
   const batch::TBatchOutcome outcome = ExecuteBatch(project, kind, request, err);
   if (outcome == batch::TBatchOutcome::boOpenFailed) return 2;
 
-  int exitStatus = outcome == batch::TBatchOutcome::boFinished ? 0 : 1;
-  for (int i = 0; i < project->Count(); ++i) {
-    const batch::TAggrConvOpt& item = *project->Item(i);
-    const bool tookPart = selected.empty() ? item.Checked() : (item.Tag & 1) != 0;
-    if (tookPart && item.State != batch::kItemConverted) exitStatus = 1;
-  }
-  const auto documents = RunDocuments(*project);
-  for (const auto* d : documents)
-    if (d->ErrorCode != 0) exitStatus = 1;
-  if (request.details) PrintStatisticsRows(*project, !selected.empty(), err);
-  PrintSummaryTable(documents, err);
+  int exitStatus = RunExitStatus(*project, kind, outcome);
+  // Made in memory and written at once: standard error writes every piece
+  // it is given on its own.
+  std::ostringstream out;
+  if (request.details) PrintStatisticsRows(*project, kind, out);
+  PrintSummaryTable(RunDocuments(*project), out);
+  err << out.str() << std::flush;
   // The selection marks are not part of the project.
   for (int position : selected) project->Item(position - 1)->Tag &= ~1;
   if (!project->SaveToFile(projectFile)) {

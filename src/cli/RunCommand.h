@@ -50,8 +50,13 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
 // The documents of a run in item order (a folder's documents in its place).
 std::vector<const engine::TStatistics*> RunDocuments(const batch::TBatchConvOpt& project);
 
+// The exit status of a run: 0 when it finished, every item that took part
+// was converted and every document came out without errors; else 1.
+int RunExitStatus(const batch::TBatchConvOpt& project, batch::TRunKind kind,
+                  batch::TBatchOutcome outcome);
+
 // The statistics rows of every item that took part, as an indented tree.
-void PrintStatisticsRows(const batch::TBatchConvOpt& project, bool selectedOnly,
+void PrintStatisticsRows(const batch::TBatchConvOpt& project, batch::TRunKind kind,
                          std::ostream& out);
 
 // The table after a run: document, old size, new size, ratio, status, and
