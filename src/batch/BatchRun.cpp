@@ -174,6 +174,11 @@ void TBatchRun::Execute(TRunKind kind) {
   runProgress_ = TRunProgress{};
   runProgress_.itemsToProcess = itemsToProcess_;
   snapshots_.clear();
+  if (const auto& signals = converter_.BatchSignals()) {
+    signalNames_[0] = signals->Name(TBatchSignal::bsCancel);
+    signalNames_[1] = signals->Name(TBatchSignal::bsLimit);
+    signalNames_[2] = signals->Name(TBatchSignal::bsSkip);
+  }
   StartJobs();
   try {
     int number = 0;
@@ -434,15 +439,15 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
       task->status = 1;
       return task;
     }
-    if (const auto& signals = converter_.BatchSignals()) {
+    if (converter_.BatchSignals()) {
       // Assigned only when they change: parallel jobs read copies of the
       // options, and the names stay the same through a run.
-      auto assign = [](std::string& field, std::string value) {
-        if (field != value) field = std::move(value);
+      auto assign = [](std::string& field, const std::string& value) {
+        if (field != value) field = value;
       };
-      assign(options.Data1, signals->Name(TBatchSignal::bsCancel));
-      assign(options.Data2, signals->Name(TBatchSignal::bsLimit));
-      assign(options.Data3, signals->Name(TBatchSignal::bsSkip));
+      assign(options.Data1, signalNames_[0]);
+      assign(options.Data2, signalNames_[1]);
+      assign(options.Data3, signalNames_[2]);
     }
     if (jobs_ > 1 && opt) {
       // Jobs read a copy made once per options object and run: the run's
@@ -494,7 +499,6 @@ bool TBatchRun::FinishDocument(Task& task) {
   if (task.logDocument && log_)
     log_->LogDocument(task.stats.get(), task.status, false, task.listPosition,
                       task.ri.InputFileName);
-  ++runProgress_.documentsDone;
   return true;
 }
 

@@ -33,7 +33,6 @@ struct TRunProgress {
   int itemNumber = 0;           // 1-based number of the item in work
   int documentsInItem = 0;      // a folder's counted documents; 1 for a file item
   int documentsDoneInItem = 0;  // of those, finished
-  int documentsDone = 0;        // finished in the whole run
   std::string document;         // the document started last
   // The items before this one, and this one's share of its documents.
   double Percent() const;
@@ -136,6 +135,9 @@ class TBatchRun : public std::enable_shared_from_this<TBatchRun> {
   std::shared_ptr<Pool> pool_;
 
   std::map<engine::TProgramOptions*, std::shared_ptr<engine::TProgramOptions>> snapshots_;
+  // The names of the cancel, limit and skip signals, for the options'
+  // Data1 to Data3; taken once per run.
+  std::string signalNames_[3];
   std::deque<std::shared_ptr<Task>> pending_;  // started, not yet finished, in order
   bool stopped_ = false;                       // a finish ended the run
   bool terminated_ = false;                    // a job was abandoned
