@@ -547,40 +547,35 @@ bool TAbstractFileConverter::CheckBatchSignals(int& status) {
 
 // ---------------------------------------------------------------------------
 
-void TAbstractFileConverter::ProgressProxy::SetInputFileName(const std::string& name) {
+void TAbstractFileConverter::ProgressProxy::Forward(
+    const std::function<void(TIntfProgressIndicator&)>& call) {
   TConversionThread::CommitCurrent([&] {
-    if (auto* p = owner_.progress_) p->SetInputFileName(name);
+    if (auto* p = owner_.progress_) call(*p);
   });
+}
+
+void TAbstractFileConverter::ProgressProxy::SetInputFileName(const std::string& name) {
+  Forward([&](TIntfProgressIndicator& p) { p.SetInputFileName(name); });
 }
 
 void TAbstractFileConverter::ProgressProxy::SetOutputFileName(const std::string& name) {
-  TConversionThread::CommitCurrent([&] {
-    if (auto* p = owner_.progress_) p->SetOutputFileName(name);
-  });
+  Forward([&](TIntfProgressIndicator& p) { p.SetOutputFileName(name); });
 }
 
 void TAbstractFileConverter::ProgressProxy::SetStages(const std::vector<Stage>& stages) {
-  TConversionThread::CommitCurrent([&] {
-    if (auto* p = owner_.progress_) p->SetStages(stages);
-  });
+  Forward([&](TIntfProgressIndicator& p) { p.SetStages(stages); });
 }
 
 void TAbstractFileConverter::ProgressProxy::SetCurrentStage(int id) {
-  TConversionThread::CommitCurrent([&] {
-    if (auto* p = owner_.progress_) p->SetCurrentStage(id);
-  });
+  Forward([&](TIntfProgressIndicator& p) { p.SetCurrentStage(id); });
 }
 
 void TAbstractFileConverter::ProgressProxy::SetStageProgress(float percent) {
-  TConversionThread::CommitCurrent([&] {
-    if (auto* p = owner_.progress_) p->SetStageProgress(percent);
-  });
+  Forward([&](TIntfProgressIndicator& p) { p.SetStageProgress(percent); });
 }
 
 void TAbstractFileConverter::ProgressProxy::SetStatusText(const std::string& text) {
-  TConversionThread::CommitCurrent([&] {
-    if (auto* p = owner_.progress_) p->SetStatusText(text);
-  });
+  Forward([&](TIntfProgressIndicator& p) { p.SetStatusText(text); });
 }
 
 int TAbstractFileConverter::ProgressProxy::AskQuestion(const std::string& text) {

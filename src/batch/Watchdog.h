@@ -222,6 +222,9 @@ class TAbstractFileConverter : public core::TPersistent,
     int AskQuestion(const std::string& text) override;
 
    private:
+    // Makes the call on the indicator, as one commit of the calling thread.
+    void Forward(const std::function<void(TIntfProgressIndicator&)>& call);
+
     TAbstractFileConverter& owner_;
   };
 
