@@ -56,6 +56,11 @@ int TStringList::Add(std::string_view s, intptr_t object) {
   return index;
 }
 
+void TStringList::Insert(int i, std::string_view s, intptr_t object) {
+  if (sorted_) throw std::runtime_error("Insert is not allowed on a sorted list");
+  items_.insert(items_.begin() + std::clamp(i, 0, Count()), Item{std::string(s), object});
+}
+
 void TStringList::Delete(int i) { items_.erase(items_.begin() + i); }
 
 int TStringList::IndexOf(std::string_view s) const {

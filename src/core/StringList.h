@@ -35,6 +35,8 @@ class TStringList : public TPersistent {
   // when a duplicate was ignored. Throws std::runtime_error for a duplicate
   // under dupError.
   int Add(std::string_view s, intptr_t object = 0);
+  // At a position of an unsorted list (clamped to the list).
+  void Insert(int i, std::string_view s, intptr_t object = 0);
   void Delete(int i);
   void Clear() { items_.clear(); }
   int IndexOf(std::string_view s) const;

@@ -196,13 +196,27 @@ void TCommandLineOptions::NotifyHandlers() {
   SetShowToolbarHints(showToolbarHints_);
 }
 
+namespace {
+std::unique_ptr<TCommandLineOptions>& Instance() {
+  static std::unique_ptr<TCommandLineOptions> instance;
+  return instance;
+}
+}  // namespace
+
 TCommandLineOptions& GetCommandLineOptions(const std::string& projectExtension,
                                            IMessageBoxes* messageBoxes) {
-  static std::unique_ptr<TCommandLineOptions> instance;
-  if (!instance)
-    instance = std::make_unique<TCommandLineOptions>(ProcessArguments(), std::string(),
-                                                     projectExtension, messageBoxes);
-  return *instance;
+  if (!Instance())
+    Instance() = std::make_unique<TCommandLineOptions>(ProcessArguments(), std::string(),
+                                                       projectExtension, messageBoxes);
+  return *Instance();
+}
+
+TCommandLineOptions& InitCommandLineOptions(const std::vector<std::string>& arguments,
+                                            const std::string& projectExtension,
+                                            IMessageBoxes* messageBoxes) {
+  Instance() = std::make_unique<TCommandLineOptions>(arguments, std::string(), projectExtension,
+                                                     messageBoxes);
+  return *Instance();
 }
 
 }  // namespace pellucid::options

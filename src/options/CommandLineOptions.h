@@ -114,4 +114,11 @@ class TCommandLineOptions final : public core::TPersistent {
 TCommandLineOptions& GetCommandLineOptions(const std::string& projectExtension,
                                            IMessageBoxes* messageBoxes = nullptr);
 
+// Creates the single instance from given arguments (program path first)
+// instead of the process's raw command line: the desktop program passes what
+// its toolkit left of the arguments. Raises ECommandLineParser as above.
+TCommandLineOptions& InitCommandLineOptions(const std::vector<std::string>& arguments,
+                                            const std::string& projectExtension,
+                                            IMessageBoxes* messageBoxes = nullptr);
+
 }  // namespace pellucid::options

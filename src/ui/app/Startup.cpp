@@ -1,0 +1,136 @@
+#include "ui/app/Startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "batch/BatchConvOpt.h"
+#include "batch/TraceLog.h"
+#include "core/Messages.h"
+#include "options/CommandLineOptions.h"
+#include "options/ParamParser.h"
+#include "platform/SettingsFolder.h"
+#include "ui/app/AppData.h"
+#include "ui/app/DesktopEntry.h"
+#include "ui/app/SingleInstance.h"
+#include "ui/common/MessageBoxes.h"
+#include "ui/common/QtText.h"
+#include "ui/main/MainWindow.h"
+
+namespace pellucid::ui {
+
+namespace {
+
+// The three installer switches, taken only as the single argument and
+// spelt exactly. Returns -1 for any other command line.
+int InstallerSwitch(int argc, char** argv) {
+  if (argc != 2) return -1;
+  const std::string arg = argv[1];
+  if (arg == "/install") return 0;
+  if (arg != "/integrate" && arg != "/uninstall") return -1;
+  QString error;
+  const bool ok = arg == "/integrate"
+                      ? IntegrateWithDesktop(ToQ(platform::ExecutablePath()), error)
+                      : RemoveDesktopIntegration(error);
+  if (!ok) std::fprintf(stderr, "pellucid: %s\n", error.toLocal8Bit().constData());
+  return ok ? 0 : 1;
+}
+
+// The arguments as the program's switches see them. A free-standing
+// argument that names an existing file or folder is the file to add, even
+// when it starts with "/" (an absolute path is no switch); it is made
+// absolute, because a running instance that takes it over has another
+// current folder.
+std::vector<std::string> ProgramArguments(const QStringList& qtArguments) {
+  std::vector<std::string> arguments;
+  bool haveFile = false;
+  for (qsizetype i = 0; i < qtArguments.size(); ++i) {
+    const QString& arg = qtArguments[i];
+    if (i > 0 && !haveFile && !arg.isEmpty() && QFileInfo::exists(arg)) {
+      haveFile = true;
+      arguments.push_back("/addfile=" + FromQ(QFileInfo(arg).absoluteFilePath()));
+      continue;
+    }
+    arguments.push_back(FromQ(arg));
+  }
+  return arguments;
+}
+
+void SetUpTraceLog(const options::TCommandLineOptions& options) {
+  batch::SetTraceProgramName("pellucid");
+  batch::SetDefaultTraceFileNames(options.SettingsFolder());
+  batch::SetRewriteTrace(options.RewriteDebugLog());
+  batch::SetDebuggerOutput(options.OutputDebugString());
+  batch::SetTraceFileOutput(options.UseDebugLogFile());
+  if (!options.UseDebugLogFile()) return;
+  if (!batch::OpenTraceFile(options.DebugLogFileName()))
+    Boxes().MessageBox(nullptr, QStringLiteral("Unable to set debug log file name to %1").arg(ToQ(options.DebugLogFileName())),
+                       TMsgDlgType::mtError, mbOK, QStringLiteral("Error"));
+  if (!batch::SetSecondTraceFileName(options.DebugLogFileName2()))
+    Boxes().MessageBox(nullptr, QStringLiteral("Unable to set debug log file 2 name to %1").arg(ToQ(options.DebugLogFileName2())),
+                       TMsgDlgType::mtError, mbOK, QStringLiteral("Error"));
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char** argv) {
+  const int installer = InstallerSwitch(argc, argv);
+  if (installer >= 0) return installer;
+
+  // The built-in browser's engine refuses to run as root with its sandbox,
+  // and shares its GL contexts with the widgets.
+  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Pellucid"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Pellucid"));
+  QApplication::setApplicationVersion(AppData().versionText.mid(2));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pellucid"),
+                                               QIcon(QStringLiteral(":/pellucid/pellucid.png"))));
+  batch::RegisterProjectClasses();
+
+  options::TCommandLineOptions* options = nullptr;
+  try {
+    options = &options::InitCommandLineOptions(ProgramArguments(QApplication::arguments()),
+                                               batch::kProjectFileExtension, &Boxes());
+  } catch (const std::exception& e) {
+    Boxes().MessageBox(nullptr, DisplayText(e.what()), TMsgDlgType::mtError, mbOK,
+                       QStringLiteral("Error"));
+    return 2;
+  }
+
+  TInstanceServer instances(AppData().batchMutexName);
+  switch (instances.Start()) {
+    case TInstanceServer::TRole::Second:
+      if (!options->FileToAdd().empty()) {
+        if (instances.SendFile(ToQ(options->FileToAdd()))) return 0;
+        Boxes().Error(nullptr, QStringLiteral("The running Pellucid did not take \"%1\".")
+                                   .arg(ToQ(options->FileToAdd())));
+        return 1;
+      }
+      if (options->AllowOnlyOneInstance) return instances.SendActivate() ? 0 : 1;
+      break;  // several instances may run
+    case TInstanceServer::TRole::Failed:
+      batch::Trace("Single instance: unable to use " + FromQ(instances.SocketPath()));
+      break;
+    case TInstanceServer::TRole::First:
+      break;
+  }
+
+  SetUpTraceLog(*options);
+  batch::SetThreadTraceName("Main");
+  TfmMain window(*options);
+  QObject::connect(&instances, &TInstanceServer::FileReceived, &window, &TfmMain::AddFileFromInstance);
+  QObject::connect(&instances, &TInstanceServer::ActivateRequested, &window, &TfmMain::BringToFront);
+  window.Start();
+  return app.exec();
+}
+
+}  // namespace pellucid::ui

@@ -1,0 +1,132 @@
+#include "ui/common/FormUtils.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QWidget>
+#include <stdexcept>
+
+namespace pellucid::ui {
+
+const core::ClassInfo& TFormPositionInfo::StaticClassInfo() {
+  using T = TFormPositionInfo;
+  static const core::ClassInfo info =
+      core::ClassBuilder<T>("TFormPositionInfo")
+          .Prop("RestoredTop", &T::RestoredTop, &T::SetRestoredTop)
+          .Prop("RestoredLeft", &T::RestoredLeft, &T::SetRestoredLeft)
+          .Prop("RestoredWidth", &T::RestoredWidth, &T::SetRestoredWidth)
+          .Prop("RestoredHeight", &T::RestoredHeight, &T::SetRestoredHeight)
+          .Prop("WindowState", &T::WindowState)
+          .Build();
+  return info;
+}
+
+int32_t TFormPositionInfo::Get(int coordinate) const {
+  int32_t left = left_, top = top_, right = right_, bottom = bottom_;
+  if (window_) {
+    const QRect r = window_->isMaximized() || window_->isMinimized() ? window_->normalGeometry()
+                                                                      : window_->geometry();
+    if (r.isValid()) {
+      left = r.left();
+      top = r.top();
+      right = r.left() + r.width();
+      bottom = r.top() + r.height();
+    }
+  }
+  switch (coordinate) {
+    case cWidth: return right - left;
+    case cHeight: return bottom - top;
+    case cTop: return top;
+    case cLeft: return left;
+  }
+  throw std::out_of_range("GetRestoredCoordinate: bad argument");
+}
+
+void TFormPositionInfo::Set(int coordinate, int32_t value) {
+  switch (coordinate) {
+    case cWidth: right_ = left_ + value; break;
+    case cHeight: bottom_ = top_ + value; break;
+    case cTop: top_ = value; break;
+    case cLeft: left_ = value; break;
+    default: throw std::out_of_range("SetRestoredCoordinate: bad argument");
+  }
+  mask_ |= 1u << coordinate;
+}
+
+void TFormPositionInfo::ApplyPlacement() {
+  if (!window_ || !Complete()) return;
+  QRect r(left_, top_, right_ - left_, bottom_ - top_);
+  mask_ = 0;
+  if (r.width() <= 0 || r.height() <= 0) return;
+  // A rectangle that lies off every screen (a monitor that is gone) is
+  // moved onto the primary screen so the window can be reached.
+  bool visible = false;
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen->availableGeometry().intersects(r)) visible = true;
+  if (!visible) {
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+      const QRect avail = primary->availableGeometry();
+      r.setSize(r.size().boundedTo(avail.size()));
+      r.moveTopLeft(avail.topLeft());
+    }
+  }
+  window_->setGeometry(r);
+  if (WindowState == wsMaximized) window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
+}
+
+void TFormPositionInfo::CapturePlacement() {
+  if (!window_) return;
+  const QRect r = window_->isMaximized() || window_->isMinimized() ? window_->normalGeometry()
+                                                                    : window_->geometry();
+  left_ = r.left();
+  top_ = r.top();
+  right_ = r.left() + r.width();
+  bottom_ = r.top() + r.height();
+  WindowState = window_->isMaximized() ? wsMaximized : wsNormal;
+  mask_ = 0xF;
+}
+
+void FillRecentMenu(QMenu* menu, const QStringList& entries, const std::function<void()>& clear,
+                    const std::function<void(const QString&)>& open) {
+  menu->clear();
+  if (entries.isEmpty()) {
+    QAction* empty = menu->addAction(QStringLiteral("(Empty)"));
+    empty->setEnabled(false);
+    return;
+  }
+  int n = 0;
+  for (const QString& entry : entries) {
+    // "&n " then the entry: the prefix is three characters for up to nine
+    // entries, and an ampersand in a name must not become a hot key.
+    QString caption = QStringLiteral("&%1 ").arg(++n) + QString(entry).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* a = menu->addAction(caption);
+    a->setData(entry);
+    QObject::connect(a, &QAction::triggered, menu, [open, entry] { open(entry); });
+  }
+  menu->addSeparator();
+  QAction* clearAction = menu->addAction(QStringLiteral("&Clear list"));
+  QObject::connect(clearAction, &QAction::triggered, menu, [clear] { clear(); });
+}
+
+QString ShortenPath(const QString& path, const QWidget* widget, int width) {
+  const QFontMetrics fm = widget->fontMetrics();
+  if (fm.horizontalAdvance(path) <= width) return path;
+  const QStringList parts = path.split(QLatin1Char('/'));
+  const qsizetype n = parts.size();
+  // Folders leave from the middle, the first part and the file name stay.
+  const qsizetype middle = n - 2;
+  for (qsizetype drop = 1; drop <= middle; ++drop) {
+    const qsizetype front = (middle - drop + 1) / 2, back = (middle - drop) / 2;
+    QStringList shown = parts.mid(0, 1 + front);
+    shown << QStringLiteral("...");
+    shown << parts.mid(n - 1 - back);
+    const QString candidate = shown.join(QLatin1Char('/'));
+    if (fm.horizontalAdvance(candidate) <= width || drop == middle)
+      return fm.elidedText(candidate, Qt::ElideMiddle, width);
+  }
+  return fm.elidedText(path, Qt::ElideMiddle, width);
+}
+
+}  // namespace pellucid::ui

@@ -1,0 +1,199 @@
+#include "ui/common/MessageBoxes.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include "ui/common/QtText.h"
+
+namespace pellucid::ui {
+
+namespace {
+
+IMessageBoxes* g_installed = nullptr;
+
+QString Caption(const QString& caption) {
+  if (!caption.isEmpty()) return caption;
+  QString title = QApplication::applicationDisplayName();
+  return title.isEmpty() ? QStringLiteral("Pellucid") : title;
+}
+
+}  // namespace
+
+void IMessageBoxes::ShowError(const std::string& text) {
+  MessageBox(nullptr, DisplayText(text), TMsgDlgType::mtError, mbOK);
+}
+
+void IMessageBoxes::Error(QWidget* parent, const QString& text) {
+  MessageBox(parent, text, TMsgDlgType::mtError, mbOK);
+}
+
+void IMessageBoxes::Information(QWidget* parent, const QString& text) {
+  MessageBox(parent, text, TMsgDlgType::mtInformation, mbOK);
+}
+
+bool IMessageBoxes::Confirm(QWidget* parent, const QString& text) {
+  return MessageBox(parent, text, TMsgDlgType::mtConfirmation, mbYesNo) == TModalResult::mrYes;
+}
+
+TModalResult TQtMessageBoxes::MessageBox(QWidget* parent, const QString& text, TMsgDlgType type,
+                                         TMsgDlgButtons buttons, const QString& caption) {
+  QMessageBox box(parent);
+  box.setObjectName(QStringLiteral("messageBox"));
+  static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical,
+                                            QMessageBox::Information, QMessageBox::Question};
+  box.setIcon(icons[static_cast<int>(type)]);
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  box.setText(shown);
+  box.setWindowTitle(Caption(caption));
+  QMessageBox::StandardButtons standard;
+  if (buttons & mbYes) standard |= QMessageBox::Yes;
+  if (buttons & mbNo) standard |= QMessageBox::No;
+  if (buttons & mbOK) standard |= QMessageBox::Ok;
+  if (buttons & mbCancel) standard |= QMessageBox::Cancel;
+  if (!standard) standard = QMessageBox::Ok;
+  box.setStandardButtons(standard);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return TModalResult::mrYes;
+    case QMessageBox::No: return TModalResult::mrNo;
+    case QMessageBox::Ok: return TModalResult::mrOk;
+    default: return (buttons & mbCancel) || !(buttons & mbNo) ? TModalResult::mrCancel
+                                                             : TModalResult::mrNo;
+  }
+}
+
+QStringList TQtMessageBoxes::OpenFileNames(QWidget* parent, const TFileDialogRequest& request) {
+  QFileDialog dialog(parent, request.title, request.directory, request.filter);
+  dialog.setObjectName(QStringLiteral("openDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(request.defaultSuffix);
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList{};
+}
+
+QString TQtMessageBoxes::SaveFileName(QWidget* parent, const TFileDialogRequest& request) {
+  QFileDialog dialog(parent, request.title, request.directory, request.filter);
+  dialog.setObjectName(QStringLiteral("saveDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(request.defaultSuffix);
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+QString TQtMessageBoxes::ExistingDirectory(QWidget* parent, const QString& title,
+                                           const QString& directory) {
+  return QFileDialog::getExistingDirectory(parent, title, directory);
+}
+
+bool TQtMessageBoxes::InputText(QWidget* parent, const QString& caption, const QString& prompt,
+                                QString& value) {
+  bool ok = false;
+  QString text = QInputDialog::getText(parent, Caption(caption), prompt, QLineEdit::Normal, value, &ok);
+  if (ok) value = text;
+  return ok;
+}
+
+bool TQtMessageBoxes::ChooseFont(QWidget* parent, QFont& font) {
+  bool ok = false;
+  QFont chosen = QFontDialog::getFont(&ok, font, parent);
+  if (ok) font = chosen;
+  return ok;
+}
+
+bool TQtMessageBoxes::ChooseColor(QWidget* parent, QColor& color) {
+  QColor chosen = QColorDialog::getColor(color, parent);
+  if (!chosen.isValid()) return false;
+  color = chosen;
+  return true;
+}
+
+int TQtMessageBoxes::Exec(QDialog* dialog) { return dialog->exec(); }
+
+batch::TBatchAnswer TQtMessageBoxes::BatchQuestion(QWidget* parent, const QString& text,
+                                                   batch::TBatchButtons buttons,
+                                                   batch::TBatchButton focused) {
+  using batch::TBatchButton;
+  QMessageBox box(parent);
+  box.setObjectName(QStringLiteral("batchQuestion"));
+  box.setIcon(QMessageBox::Question);
+  box.setWindowTitle(Caption({}));
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  box.setText(shown);
+  static const char* const captions[] = {"&Yes", "&No", "Yes to &All", "N&o to All", "&Abort",
+                                         "&Cancel"};
+  QPushButton* pressed[6] = {};
+  for (int b = 0; b < 6; ++b) {
+    if (!batch::HasButton(buttons, static_cast<TBatchButton>(b))) continue;
+    pressed[b] = box.addButton(QString::fromLatin1(captions[b]), QMessageBox::ActionRole);
+    if (static_cast<TBatchButton>(b) == focused) box.setDefaultButton(pressed[b]);
+  }
+  box.exec();
+  for (int b = 0; b < 6; ++b)
+    if (pressed[b] && box.clickedButton() == pressed[b])
+      return batch::AnswerOf(static_cast<TBatchButton>(b));
+  // Closed without a button: the mildest answer offered.
+  for (TBatchButton b : {TBatchButton::bbCancel, TBatchButton::bbNo, TBatchButton::bbAbort})
+    if (batch::HasButton(buttons, b)) return batch::AnswerOf(b);
+  return batch::AnswerOf(focused);
+}
+
+void RunOnUiThread(const std::function<void()>& call) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    call();
+    return;
+  }
+  QMetaObject::invokeMethod(app, call, Qt::BlockingQueuedConnection);
+}
+
+batch::TBatchAnswer TBoxesBatchQuestion::AskBatchQuestion(const std::string& text,
+                                                          batch::TBatchButtons buttons,
+                                                          batch::TBatchButton focused) {
+  batch::TBatchAnswer answer = batch::TBatchAnswer::baNone;
+  RunOnUiThread([&] { answer = Boxes().BatchQuestion(parent_, DisplayText(text), buttons, focused); });
+  return answer;
+}
+
+bool TBoxesBatchQuestion::Confirm(const std::string& text, const std::string& caption) {
+  bool yes = false;
+  RunOnUiThread([&] {
+    yes = Boxes().MessageBox(parent_, DisplayText(text), TMsgDlgType::mtConfirmation, mbYesNo,
+                             ToQ(caption)) == TModalResult::mrYes;
+  });
+  return yes;
+}
+
+IMessageBoxes& Boxes() {
+  static TQtMessageBoxes qt;
+  return g_installed ? *g_installed : qt;
+}
+
+void SetBoxes(IMessageBoxes* boxes) { g_installed = boxes; }
+
+QString QtFilter(const QString& pipeFilter) {
+  const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+    const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+    if (open > 0) description = description.left(open).trimmed();
+    filters << QStringLiteral("%1 (%2)").arg(description, patterns);
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+}  // namespace pellucid::ui

@@ -1,0 +1,377 @@
+// The commands of the main window on the project's items: adding, deleting,
+// moving, checking, sorting, the item options, and the list's refresh,
+// enabling rules and status text.
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTreeView>
+#include <algorithm>
+
+#include "batch/BatchConvOpt.h"
+#include "core/Messages.h"
+#include "ui/common/CommonObjects.h"
+#include "ui/common/MessageBoxes.h"
+#include "ui/common/QtText.h"
+#include "ui/main/FileListView.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProjectFileModel.h"
+
+namespace pellucid::ui {
+
+namespace {
+
+void Swap(core::TObjectList& list, int a, int b) {
+  // Put frees what an owning list held: swap with ownership off.
+  const bool owns = list.OwnsObjects();
+  list.SetOwnsObjects(false);
+  core::TPersistent* x = list[a];
+  list.Put(a, list[b]);
+  list.Put(b, x);
+  list.SetOwnsObjects(owns);
+}
+
+}  // namespace
+
+QList<int> TfmMain::SelectedRows() const {
+  QList<int> rows;
+  for (const QModelIndex& index : lvFiles_->selectionModel()->selectedRows()) rows << index.row();
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void TfmMain::SelectRows(const QList<int>& rows, int current) {
+  QItemSelection selection;
+  for (int row : rows)
+    if (row >= 0 && row < model_->rowCount())
+      selection.select(model_->index(row, 0), model_->index(row, TProjectFileModel::colCount - 1));
+  QItemSelectionModel* sm = lvFiles_->selectionModel();
+  if (current >= 0 && current < model_->rowCount())
+    sm->setCurrentIndex(model_->index(current, 0), QItemSelectionModel::NoUpdate);
+  sm->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+batch::TAggrConvOpt* TfmMain::SelectedItem() const {
+  const QModelIndex current = lvFiles_->selectionModel()->currentIndex();
+  if (current.isValid() && lvFiles_->selectionModel()->isRowSelected(current.row(), {}))
+    return model_->Item(current.row());
+  const QList<int> rows = SelectedRows();
+  return rows.isEmpty() ? nullptr : model_->Item(rows.first());
+}
+
+QString TfmMain::StatusText() const {
+  QString text;
+  if (!project_->FileName().empty()) text = ToQ(project_->FileName()) + QStringLiteral(": ");
+  if (project_->Count() == 0)
+    text += QStringLiteral("Nothing to process. To add files, use \"Items->Add files...\"");
+  else
+    text += QStringLiteral("%1 items in list to process").arg(project_->Count());
+  return text;
+}
+
+void TfmMain::RefreshList(bool clearSortIndicator, bool saved) {
+  if (refreshing_) return;
+  refreshing_ = true;
+  if (clearSortIndicator) {
+    sortColumn_ = -1;
+    lvFiles_->header()->setSortIndicatorShown(false);
+  }
+  if (model_->rowCount() != project_->Count()) model_->Reset();
+  else model_->RowsChanged(0, project_->Count() - 1);
+  lvFiles_->LayoutColumns();
+  if (project_->Count() > 0 && !lvFiles_->selectionModel()->hasSelection()) SelectRows({0}, 0);
+  UpdateCommands();
+  statusBar()->showMessage(StatusText());
+  SetSaved(saved);
+  refreshing_ = false;
+}
+
+void TfmMain::UpdateCommands() {
+  const QList<int> rows = SelectedRows();
+  const bool any = !rows.isEmpty();
+  const bool one = rows.size() == 1;
+  const bool items = project_->Count() > 0;
+  const bool idle = !running_;
+  const batch::TAggrConvOpt* item = one ? model_->Item(rows.first()) : nullptr;
+  bool result = false;
+  for (int row : rows) {
+    const batch::TAggrConvOpt* i = model_->Item(row);
+    if (i && i->State == batch::kItemConverted) result = true;
+  }
+  auto enable = [this](const char* name, bool on) {
+    if (QAction* a = Find(name)) a->setEnabled(on);
+  };
+  for (const char* n : {"miEnable", "miDisable", "miClearItemInfo", "miDelete", "miEditSelected",
+                        "miResetSelected", "miOptimizeSelected"})
+    enable(n, any && idle);
+  enable("miMoveUp", any && idle && rows.first() > 0);
+  enable("miMoveDown", any && idle && rows.last() < project_->Count() - 1);
+  enable("miUseSelectedAsDefault",
+         one && idle && item && item->OptionsHolder() != project_->DefaultOptionsHolder());
+  for (const char* n : {"miEnableAll", "miDisableAll", "miClearItemInfoAll", "miDeleteAll",
+                        "miDeleteInvalid", "miResetAll", "miOptimizeAll"})
+    enable(n, items && idle);
+  enable("miOpenInput", one);
+  enable("miBrowseResulted", one && item && item->State == batch::kItemConverted);
+  enable("miInspectResult", one && item && item->Statistics() && idle);
+  enable("miEditFirstResulting", result && idle);
+  enable("miBrowseFirstResulting", result && idle);
+  for (const char* n : {"miNewProject", "miOpenProject", "miSaveProjectAs", "miAddFiles", "miAddFolder",
+                        "miEditDefault", "miSettings"})
+    enable(n, idle);
+  enable("miSaveProject", !saved_ && idle);
+  if (reopenMenu_) reopenMenu_->setEnabled(idle);
+  // The pop-up's twins follow their originals.
+  const std::pair<const char*, const char*> twins[] = {
+      {"pmOptimizeSelected", "miOptimizeSelected"}, {"pmEnableSelected", "miEnable"},
+      {"pmDisableSelected", "miDisable"},           {"pmEditSelected", "miEditSelected"},
+      {"pmOptimizeAll", "miOptimizeAll"},           {"pmOpenOriginal", "miOpenInput"},
+      {"pmEditFirstResulted", "miEditFirstResulting"}, {"pmBrowseFirstResulted", "miBrowseFirstResulting"}};
+  for (const auto& [twin, original] : twins)
+    if (QAction* t = Find(twin)) t->setEnabled(Find(original)->isEnabled());
+}
+
+void TfmMain::SelectionChanged() {
+  UpdateCommands();
+  if (OnSelectionChanged) OnSelectionChanged();
+}
+
+void TfmMain::ClearItemViews() {
+  if (OnClearItemViews) OnClearItemViews();
+}
+
+void TfmMain::ShowFileListMenu(const QPoint& pos) {
+  UpdateCommands();
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("pmFiles"));
+  for (const char* n : {"pmOptimizeSelected", "pmEnableSelected", "pmDisableSelected", "pmEditSelected"})
+    menu.addAction(Find(n));
+  menu.addSeparator();
+  menu.addAction(Find("pmOptimizeAll"));
+  menu.addSeparator();
+  for (const char* n : {"pmOpenOriginal", "pmEditFirstResulted", "pmBrowseFirstResulted"})
+    menu.addAction(Find(n));
+  menu.exec(lvFiles_->viewport()->mapToGlobal(pos));
+}
+
+void TfmMain::AddNames(const QStringList& names, bool detectFolders, bool folders) {
+  if (running_ || names.isEmpty()) return;
+  batch::TBatchAnswer answer = batch::TBatchAnswer::baNone;
+  const int first = project_->Count();
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    const QString name = QFileInfo(names[i]).absoluteFilePath();
+    const bool isFolder = folders || (detectFolders && QFileInfo(name).isDir());
+    const bool more = i + 1 < names.size();
+    if (!project_->ConfirmAdd(FromQ(name), answer, more)) {
+      if (answer == batch::TBatchAnswer::baCancel) break;
+      continue;
+    }
+    project_->AddItem(project_->CreateItem(FromQ(name), isFolder));
+  }
+  RefreshList(true, false);
+  if (project_->Count() > first) SelectRows({first}, first);
+  if (project_->Count() == first) SetSaved(saved_);
+}
+
+void TfmMain::AddFilesDialog() {
+  TFileDialogRequest request;
+  request.title = QStringLiteral("Add files");
+  request.filter = QtFilter(QStringLiteral(
+      "(X)HTML-files (*.html;*.htm;*.xhtml)|*.html;*.htm;*.xhtml|All files (*.*)|*.*"));
+  request.defaultSuffix = QStringLiteral("html");
+  request.directory = QDir::currentPath();
+  request.multiSelect = true;
+  const QStringList names = Boxes().OpenFileNames(this, request);
+  AddNames(names, false);
+}
+
+void TfmMain::AddFolderDialog() {
+  const QString folder =
+      Boxes().ExistingDirectory(this, QStringLiteral("Select folder to process"), QDir::currentPath());
+  if (!folder.isEmpty()) AddNames({folder}, false, true);
+}
+
+void TfmMain::OpenInputOfSelected() {
+  const batch::TAggrConvOpt* item = SelectedItem();
+  if (SelectedRows().size() != 1 || !item) return;
+  const QString name = ToQ(item->RI.InputFileName);
+  if (!TCommonObjects::Instance().ShellOpen(name, false, this))
+    Boxes().Error(this, DisplayText(core::FormatMessage(core::msg::sErrorOpening, {FromQ(name)})));
+}
+
+void TfmMain::BrowseResultedOfSelected() {
+  const batch::TAggrConvOpt* item = SelectedItem();
+  if (SelectedRows().size() != 1 || !item || item->State != batch::kItemConverted) return;
+  const QString name = ToQ(item->RI.ResultFileName());
+  if (!TCommonObjects::Instance().ShellOpen(name, false, this))
+    Boxes().Error(this, DisplayText(core::FormatMessage(core::msg::sErrorOpening, {FromQ(name)})));
+}
+
+void TfmMain::DeleteSelected() {
+  if (running_) return;
+  const QList<int> rows = SelectedRows();
+  if (rows.isEmpty()) return;
+  ClearItemViews();
+  model_->Reset();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) project_->Items().Delete(*it);
+  RefreshList(false, false);
+  const int select = std::min(rows.first(), project_->Count() - 1);
+  if (select >= 0) SelectRows({select}, select);
+  else lvFiles_->selectionModel()->clear();
+}
+
+void TfmMain::MoveSelected(bool up) {
+  if (running_) return;
+  QList<int> rows = SelectedRows();
+  if (rows.isEmpty()) return;
+  if (up ? rows.first() == 0 : rows.last() == project_->Count() - 1) return;
+  const QModelIndex current = lvFiles_->selectionModel()->currentIndex();
+  int currentRow = current.isValid() ? current.row() : rows.first();
+  if (up) {
+    for (int& row : rows) {
+      Swap(project_->Items(), row, row - 1);
+      if (currentRow == row) currentRow = row - 1;
+      --row;
+    }
+  } else {
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+      Swap(project_->Items(), *it, *it + 1);
+      if (currentRow == *it) currentRow = *it + 1;
+      ++*it;
+    }
+  }
+  model_->Reset();
+  RefreshList(true, false);
+  SelectRows(rows, currentRow);
+  UpdateCommands();
+}
+
+void TfmMain::SetCheckedOfSelected(bool checked) {
+  if (running_) return;
+  for (int row : SelectedRows()) project_->Item(row)->SetChecked(checked);
+  RefreshList(false, false);
+}
+
+void TfmMain::SetCheckedOfAll(bool checked) {
+  if (running_) return;
+  for (int i = 0; i < project_->Count(); ++i) project_->Item(i)->SetChecked(checked);
+  RefreshList(false, false);
+}
+
+void TfmMain::ClearItemInfo(bool all) {
+  if (running_) return;
+  bool had = false;
+  ClearItemViews();
+  auto clear = [&](int i) {
+    batch::TAggrConvOpt* item = project_->Item(i);
+    if (item->Statistics()) had = true;
+    item->SetStatistics(nullptr);
+  };
+  if (all)
+    for (int i = 0; i < project_->Count(); ++i) clear(i);
+  else
+    for (int row : SelectedRows()) clear(row);
+  RefreshList(false, saved_ && !had);
+}
+
+void TfmMain::DeleteAll() {
+  if (running_ || project_->Count() == 0) return;
+  if (Boxes().MessageBox(this, QStringLiteral("Delete all items from the list ?"),
+                         TMsgDlgType::mtConfirmation, mbYesNoCancel) != TModalResult::mrYes)
+    return;
+  ClearItemViews();
+  model_->Reset();
+  project_->Items().Clear();
+  RefreshList(true, false);
+}
+
+void TfmMain::DeleteInvalid() {
+  if (running_ || project_->Count() == 0) return;
+  if (Boxes().MessageBox(this, QStringLiteral("Delete all invalid items from the list ?"),
+                         TMsgDlgType::mtConfirmation, mbYesNoCancel) != TModalResult::mrYes)
+    return;
+  ClearItemViews();
+  model_->Reset();
+  for (int i = project_->Count() - 1; i >= 0; --i) {
+    const batch::TAggrConvOpt* item = project_->Item(i);
+    const QFileInfo input(ToQ(item->RI.InputFileName));
+    if (item->RI.IsFolder ? !input.isDir() : !input.isFile()) project_->Items().Delete(i);
+  }
+  RefreshList(true, false);
+}
+
+void TfmMain::ResetSelectedToDefault() {
+  if (running_) return;
+  for (int row : SelectedRows()) project_->Item(row)->SetOptionsHolder(project_->DefaultOptionsHolder());
+  RefreshList(false, false);
+}
+
+void TfmMain::ResetAllToDefault() {
+  if (running_) return;
+  bool changed = false;
+  for (int i = 0; i < project_->Count(); ++i) {
+    batch::TAggrConvOpt* item = project_->Item(i);
+    if (item->OptionsHolder() == project_->DefaultOptionsHolder()) continue;
+    item->SetOptionsHolder(project_->DefaultOptionsHolder());
+    changed = true;
+  }
+  if (changed) RefreshList(false, false);
+}
+
+void TfmMain::UseSelectedAsDefault() {
+  if (running_ || SelectedRows().size() != 1) return;
+  batch::TAggrConvOpt* item = SelectedItem();
+  if (!item || !item->Opt() || item->OptionsHolder() == project_->DefaultOptionsHolder()) return;
+  project_->DefaultOptions()->Assign(*item->Opt());
+  item->SetOptionsHolder(project_->DefaultOptionsHolder());
+  RefreshList(false, false);
+}
+
+void TfmMain::EditSelectedOptions() {
+  if (running_ || SelectedRows().isEmpty()) return;
+  NotAvailableYet(this, QStringLiteral("The cleaning options dialog"));
+}
+
+void TfmMain::EditDefaultOptions() {
+  if (running_) return;
+  NotAvailableYet(this, QStringLiteral("The cleaning options dialog"));
+}
+
+void TfmMain::RecordSelection() {
+  const QModelIndex current = lvFiles_->selectionModel()->currentIndex();
+  for (int i = 0; i < project_->Count(); ++i) project_->Item(i)->Tag = 0;
+  for (int row : SelectedRows()) project_->Item(row)->Tag |= 1;
+  if (current.isValid() && current.row() < project_->Count()) project_->Item(current.row())->Tag |= 2;
+}
+
+void TfmMain::RestoreSelection() {
+  QList<int> rows;
+  int current = -1;
+  for (int i = 0; i < project_->Count(); ++i) {
+    if (project_->Item(i)->Tag & 1) rows << i;
+    if (project_->Item(i)->Tag & 2) current = i;
+  }
+  SelectRows(rows, current);
+}
+
+void TfmMain::SortByColumn(int column) {
+  if (running_ || column < 0 || column >= TProjectFileModel::colCount) return;
+  if (column == sortColumn_) sortDescending_ = !sortDescending_;
+  else sortColumn_ = column;
+  RecordSelection();
+  try {
+    model_->SortItems(column, sortDescending_);
+  } catch (const std::exception& e) {
+    Boxes().Error(this, DisplayText(e.what()));
+  }
+  RestoreSelection();
+  lvFiles_->header()->setSortIndicatorShown(true);
+  lvFiles_->header()->setSortIndicator(column, sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
+  RefreshList(false, saved_ && project_->Count() < 2);
+}
+
+}  // namespace pellucid::ui

@@ -1,0 +1,136 @@
+// Starting a cleaning run from the main window: the run's objects, its
+// conversion thread, and what the run reports back to the window.
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTreeView>
+#include <thread>
+
+#include "batch/BatchConvOpt.h"
+#include "batch/BatchRun.h"
+#include "batch/BatchSignals.h"
+#include "batch/ConversionLogger.h"
+#include "batch/HTMLFileConverter.h"
+#include "batch/ProgressIndicator.h"
+#include "batch/TraceLog.h"
+#include "options/CommandLineOptions.h"
+#include "ui/common/MessageBoxes.h"
+#include "ui/common/QtText.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProjectFileModel.h"
+
+namespace pellucid::ui {
+
+void TfmMain::StartRun(bool all) {
+  if (running_) return;
+  convertAll_ = all;
+  const batch::TRunKind kind = all ? batch::TRunKind::rkAllChecked : batch::TRunKind::rkSelected;
+  RecordSelection();
+  if (all) {
+    project_->ItemsToProcess = project_->CheckedCount();
+  } else {
+    int selected = 0;
+    for (int i = 0; i < project_->Count(); ++i) selected += project_->Item(i)->Tag & 1;
+    project_->ItemsToProcess = selected;
+  }
+
+  auto signals = std::make_shared<batch::TBatchSignals>();
+  auto indicator = std::make_shared<batch::TIntfProgressIndicator>();
+  indicator->SetBatchSignals(signals);
+  indicator->SetQuestion(questions_.get());
+  indicator->SetWatchdog(converter_.get());
+  indicator->SetTitle("HTML Optimization progress...");
+  converter_->SetBatchSignals(signals);
+  converter_->SetProgressIndicator(indicator.get());
+  converter_->SetConversionLog(logger_.get());
+
+  // The log tells which item got which state; the window takes it on its
+  // own thread (the list shows a copy of the rows while the run owns the
+  // items).
+  QPointer<TfmMain> self(this);
+  logger_->SetOnUpdateBatchState([self](int position, uint8_t state) {
+    QMetaObject::invokeMethod(qApp, [self, position, state] {
+      if (!self) return;
+      self->model_->SetRowState(position, state);
+      self->SetSaved(false);
+    });
+  });
+  logger_->SetOnShowMessageBox([self] {
+    QMetaObject::invokeMethod(qApp, [self] {
+      if (self && self->inTray_) self->RestoreFromTray();
+    });
+  });
+
+  auto run = std::make_shared<batch::TBatchRun>(*project_, *converter_, logger_.get(), indicator.get());
+  run->KeepAlive(project_);
+  run->KeepAlive(converter_);
+  run->KeepAlive(logger_);
+  run->KeepAlive(indicator);
+  run->KeepAlive(signals);
+
+  model_->Freeze();
+  running_ = true;
+  UpdateCommands();
+
+  // Until the run has a window of its own: a progress box whose Cancel asks
+  // the run to stop after the current document.
+  auto* progress = new QProgressDialog(QStringLiteral("Initializing conversion routine..."),
+                                       QStringLiteral("&Abort"), 0, 1000, this);
+  progress->setObjectName(QStringLiteral("fmProgress"));
+  progress->setWindowTitle(QStringLiteral("HTML Optimization process..."));
+  progress->setWindowModality(Qt::WindowModal);
+  progress->setMinimumDuration(300);
+  progress->setAutoClose(false);
+  progress->setAutoReset(false);
+  connect(progress, &QProgressDialog::canceled, this, [indicator] {
+    indicator->AbortRequest(batch::TAbortRequest::arSet);
+    indicator->AbortNotice();
+  });
+  runProgress_ = progress;
+  run->SetProgressCallback([self](const batch::TRunProgress& p) {
+    const int permille = static_cast<int>(p.Percent() * 10);
+    const QString text = ToQ(p.document);
+    QMetaObject::invokeMethod(qApp, [self, permille, text] {
+      if (self && self->runProgress_) {
+        self->runProgress_->setValue(std::clamp(permille, 0, 1000));
+        self->runProgress_->setLabelText(text);
+      }
+    });
+  });
+
+  batch::Trace("Starting conversion thread");
+  std::thread([run, kind, self] {
+    batch::TBatchOutcome outcome = batch::TBatchOutcome::boFinished;
+    try {
+      outcome = batch::TBatchRun::RunOnConversionThread(run, kind);
+    } catch (const std::exception& e) {
+      batch::Trace(std::string("Run ended with an exception: ") + e.what());
+    }
+    QMetaObject::invokeMethod(qApp, [self, outcome] {
+      if (self) self->RunEndedOnUiThread(static_cast<int>(outcome));
+    });
+  }).detach();
+}
+
+void TfmMain::RunEndedOnUiThread(int outcome) {
+  if (outcome == static_cast<int>(batch::TBatchOutcome::boTerminated)) {
+    // The abandoned conversion may still hold the project's item in work.
+    Boxes().Error(this, DisplayText(batch::kConversionThreadAborted));
+  }
+  running_ = false;
+  if (runProgress_) {
+    runProgress_->close();
+    runProgress_->deleteLater();
+    runProgress_ = nullptr;
+  }
+  logger_->SetOnUpdateBatchState(nullptr);
+  model_->Thaw();
+  RestoreSelection();
+  RefreshList(false, false);
+  Q_EMIT RunEnded();
+  if (stOpt_.AutoClose) close();
+}
+
+}  // namespace pellucid::ui
