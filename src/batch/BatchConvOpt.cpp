@@ -254,13 +254,34 @@ int TBatchConvOpt::CheckedCount() const {
   return count;
 }
 
+TItemNameIndex::TItemNameIndex(const TBatchConvOpt& project) {
+  for (int i = 0; i < project.Count(); ++i)
+    if (const TAggrConvOpt* item = project.Item(i)) Add(item->RI.InputFileName);
+}
+
+bool TItemNameIndex::Contains(std::string_view name) const {
+  return names_.count(FoldedCodePoints(name)) != 0;
+}
+
+void TItemNameIndex::Add(std::string_view name) { names_.insert(FoldedCodePoints(name)); }
+
 bool TBatchConvOpt::ConfirmAdd(const std::string& inputFileName, TBatchAnswer& answer,
                                bool moreItemsFollow) {
   bool duplicate = false;
   for (int i = 0; i < Count() && !duplicate; ++i)
     if (const TAggrConvOpt* item = Item(i))
       duplicate = SameNameText(item->RI.InputFileName, inputFileName);
-  if (!duplicate) return true;
+  return duplicate ? AskAboutDuplicate(inputFileName, answer, moreItemsFollow) : true;
+}
+
+bool TBatchConvOpt::ConfirmAdd(const std::string& inputFileName, TBatchAnswer& answer,
+                               bool moreItemsFollow, const TItemNameIndex& index) {
+  return index.Contains(inputFileName) ? AskAboutDuplicate(inputFileName, answer, moreItemsFollow)
+                                       : true;
+}
+
+bool TBatchConvOpt::AskAboutDuplicate(const std::string& inputFileName, TBatchAnswer& answer,
+                                      bool moreItemsFollow) {
   if (answer == TBatchAnswer::baNoToAll) return false;
   if (answer == TBatchAnswer::baYesToAll) return true;
 

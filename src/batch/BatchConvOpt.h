@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "batch/AggrConvOpt.h"
 #include "batch/BatchQuestion.h"
@@ -89,6 +90,10 @@ class TBatchConvOpt : public core::TPersistent {
   // same add operation and receives the new answer; the caller stops adding
   // on Cancel. `moreItemsFollow` offers the "to all" answers.
   bool ConfirmAdd(const std::string& inputFileName, TBatchAnswer& answer, bool moreItemsFollow);
+  // The same with the items' names looked up in an index that the caller
+  // keeps up to date across one add operation of many names.
+  bool ConfirmAdd(const std::string& inputFileName, TBatchAnswer& answer, bool moreItemsFollow,
+                  const class TItemNameIndex& index);
 
   int CheckedCount() const;
 
@@ -103,6 +108,8 @@ class TBatchConvOpt : public core::TPersistent {
 
  private:
   void ResetDefaultOptions();
+  bool AskAboutDuplicate(const std::string& inputFileName, TBatchAnswer& answer,
+                         bool moreItemsFollow);
   void ItemsToRelativePaths(const std::string& folder);
   void ItemsToAbsolutePaths();
   // The file's text, handed to `write` piece by piece.
@@ -114,6 +121,19 @@ class TBatchConvOpt : public core::TPersistent {
   std::string fileName_;
   IBatchQuestion* questions_ = nullptr;
   options::IMessageBoxes* messageBoxes_ = nullptr;
+};
+
+// The input names of a project's items, compared as the duplicate check
+// compares them, for adding many names without comparing each with every
+// item.
+class TItemNameIndex {
+ public:
+  explicit TItemNameIndex(const TBatchConvOpt& project);
+  bool Contains(std::string_view name) const;
+  void Add(std::string_view name);
+
+ private:
+  std::unordered_set<std::u32string> names_;
 };
 
 // Registers the project's item class and everything its files hold by

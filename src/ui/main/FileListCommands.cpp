@@ -7,10 +7,13 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTreeView>
 #include <algorithm>
+#include <memory>
 
 #include "batch/BatchConvOpt.h"
 #include "core/Messages.h"
@@ -162,19 +165,38 @@ void TfmMain::AddNames(const QStringList& names, bool detectFolders, bool folder
   if (running_ || names.isEmpty()) return;
   batch::TBatchAnswer answer = batch::TBatchAnswer::baNone;
   const int first = project_->Count();
+  batch::TItemNameIndex index(*project_);
+  // Many names (a big folder's files chosen or dropped at once) are added
+  // in slices under a progress box that keeps the window alive.
+  std::unique_ptr<QProgressDialog> progress;
+  constexpr qsizetype kSlice = 500;
+  if (names.size() > 4 * kSlice) {
+    progress = std::make_unique<QProgressDialog>(QStringLiteral("Adding files..."), QStringLiteral("Cancel"),
+                                                 0, static_cast<int>(names.size()), this);
+    progress->setObjectName(QStringLiteral("fmAddProgress"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(200);
+  }
   for (qsizetype i = 0; i < names.size(); ++i) {
-    const QString name = QFileInfo(names[i]).absoluteFilePath();
-    const bool isFolder = folders || (detectFolders && QFileInfo(name).isDir());
-    const bool more = i + 1 < names.size();
-    if (!project_->ConfirmAdd(FromQ(name), answer, more)) {
+    if (progress && i % kSlice == 0) {
+      progress->setValue(static_cast<int>(i));
+      QCoreApplication::processEvents();
+      if (progress->wasCanceled()) break;
+    }
+    const QFileInfo info(names[i]);
+    const std::string name = FromQ(info.absoluteFilePath());
+    const bool isFolder = folders || (detectFolders && info.isDir());
+    if (!project_->ConfirmAdd(name, answer, i + 1 < names.size(), index)) {
       if (answer == batch::TBatchAnswer::baCancel) break;
       continue;
     }
-    project_->AddItem(project_->CreateItem(FromQ(name), isFolder));
+    project_->AddItem(project_->CreateItem(name, isFolder));
+    index.Add(name);
   }
+  progress.reset();
+  if (project_->Count() == first) return;
   RefreshList(true, false);
-  if (project_->Count() > first) SelectRows({first}, first);
-  if (project_->Count() == first) SetSaved(saved_);
+  SelectRows({first}, first);
 }
 
 void TfmMain::AddFilesDialog() {

@@ -128,7 +128,8 @@ void TfmMain::RunEndedOnUiThread(int outcome) {
   logger_->SetOnUpdateBatchState(nullptr);
   model_->Thaw();
   RestoreSelection();
-  RefreshList(false, false);
+  // A run over no item changed nothing worth saving.
+  RefreshList(false, saved_ && project_->ItemsToProcess == 0);
   Q_EMIT RunEnded();
   if (stOpt_.AutoClose) close();
 }

@@ -27,7 +27,9 @@ class TScriptedBoxes : public IMessageBoxes {
   };
 
   TScriptedBoxes() { SetBoxes(this); }
-  ~TScriptedBoxes() override { SetBoxes(nullptr); }
+  ~TScriptedBoxes() override {
+    if (&Boxes() == this) SetBoxes(nullptr);
+  }
 
   // Queued answers, taken in order.
   std::deque<TModalResult> answers;

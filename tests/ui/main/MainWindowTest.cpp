@@ -1,0 +1,389 @@
+// The main window and its file list: columns, check marks, sorting,
+// duplicates, deleting and moving items, recent projects, the settings at
+// close, the start-up switches and damaged files.
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+#include <memory>
+
+#include "batch/AggrConvOpt.h"
+#include "batch/BatchConvOpt.h"
+#include "engine/Options.h"
+#include "engine/Statistics.h"
+#include "options/CommandLineOptions.h"
+#include "support/ScriptedBoxes.h"
+#include "ui/common/QtText.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProjectFileModel.h"
+
+using namespace pellucid;
+using namespace pellucid::ui;
+
+namespace {
+
+void WriteText(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<test::TScriptedBoxes> boxes_;
+  std::unique_ptr<options::TCommandLineOptions> options_;
+
+  QString Settings() const { return dir_->path() + QStringLiteral("/settings"); }
+  QString File(const QString& name, const QByteArray& content = "<p>x</p>\n") const {
+    const QString path = dir_->path() + QLatin1Char('/') + name;
+    WriteText(path, content);
+    return path;
+  }
+  // A window as the program makes it: the command line first.
+  std::unique_ptr<TfmMain> Window(const QStringList& switches = {}) {
+    std::vector<std::string> args{"pellucid"};
+    for (const QString& s : switches) args.push_back(FromQ(s));
+    options_ = std::make_unique<options::TCommandLineOptions>(args, FromQ(Settings()), ".pelcd", boxes_.get());
+    auto window = std::make_unique<TfmMain>(*options_);
+    window->Start();
+    QCoreApplication::processEvents();
+    return window;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() { batch::RegisterProjectClasses(); }
+
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    qputenv("PELLUCID_SETTINGS_DIR", Settings().toUtf8());
+    boxes_ = std::make_unique<test::TScriptedBoxes>();
+  }
+
+  void cleanup() {
+    const int unexpected = boxes_->unexpected;
+    const QString last = boxes_->LastText();
+    boxes_.reset();
+    options_.reset();
+    dir_.reset();
+    QVERIFY2(unexpected == 0, qPrintable(QStringLiteral("unexpected box, last: ") + last));
+  }
+
+  void columnsOfFileAndFolderItems() {
+    auto w = Window();
+    const QString file = File(QStringLiteral("site/page.htm"));
+    w->AddNames({file, dir_->path() + QStringLiteral("/site")}, true);
+    TProjectFileModel* m = w->Model();
+    QCOMPARE(m->rowCount(), 2);
+    auto text = [m](int r, int c) { return m->data(m->index(r, c)).toString(); };
+    QCOMPARE(text(0, TProjectFileModel::colInputFolder), dir_->path() + QStringLiteral("/site"));
+    QCOMPARE(text(0, TProjectFileModel::colInputFile), QStringLiteral("page.htm"));
+    QCOMPARE(text(0, TProjectFileModel::colOutputFile), dir_->path() + QStringLiteral("/site/page.html"));
+    QCOMPARE(text(0, TProjectFileModel::colBackup), QStringLiteral("Y"));
+    QCOMPARE(text(0, TProjectFileModel::colSubFolders), QString());
+    QCOMPARE(text(0, TProjectFileModel::colOwnOptions), QString());
+    QCOMPARE(text(0, TProjectFileModel::colOldSize), QString());
+    // A folder shows its mask and whether sub-folders are processed.
+    QCOMPARE(text(1, TProjectFileModel::colInputFile), ToQ(w->Project().Item(1)->Opt()->FileMask));
+    QCOMPARE(text(1, TProjectFileModel::colSubFolders), QStringLiteral("N"));
+    QVERIFY(w->Project().Item(1)->RI.IsFolder);
+    // Options of its own show a star.
+    w->Project().Item(1)->SetOptionsHolder(batch::MakeOptionsHolder(w->Project().CreateOptions()));
+    QCOMPARE(text(1, TProjectFileModel::colOwnOptions), QStringLiteral("*"));
+    QCOMPARE(w->StatusText(), QStringLiteral("%1: 2 items in list to process").arg(ToQ(w->Project().FileName())));
+  }
+
+  void checkMarkTogglesAndMarksUnsaved() {
+    auto w = Window();
+    w->AddNames({File(QStringLiteral("a.html"))}, true);
+    QVERIFY(w->SaveProject());
+    QVERIFY(w->IsSaved());
+    TProjectFileModel* m = w->Model();
+    const QModelIndex cell = m->index(0, 0);
+    QCOMPARE(m->data(cell, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(m->setData(cell, Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(!w->Project().Item(0)->Checked());
+    QVERIFY(!w->IsSaved());
+    QVERIFY(w->Find("miSaveProject")->isEnabled());
+  }
+
+  void sortingTwiceReversesAndKeepsTheSelection() {
+    auto w = Window();
+    w->AddNames({File(QStringLiteral("b.html")), File(QStringLiteral("c.html")), File(QStringLiteral("a.html"))},
+                false);
+    w->SelectRows({0}, 0);  // b.html
+    w->SortByColumn(TProjectFileModel::colInputFile);
+    auto names = [&] {
+      QStringList n;
+      for (int i = 0; i < w->Project().Count(); ++i) n << ToQ(w->Project().Item(i)->RI.InputBareFileName());
+      return n;
+    };
+    QCOMPARE(names(), QStringList({"a.html", "b.html", "c.html"}));
+    QCOMPARE(w->SelectedRows(), QList<int>{1});
+    QVERIFY(!w->IsSaved());
+    w->SortByColumn(TProjectFileModel::colInputFile);
+    QCOMPARE(names(), QStringList({"c.html", "b.html", "a.html"}));
+    QCOMPARE(w->SelectedRows(), QList<int>{1});
+    QCOMPARE(w->FileList()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+  }
+
+  void sortingBySizesAndRatioWithoutInput() {
+    auto w = Window();
+    w->AddNames({File(QStringLiteral("a.html")), File(QStringLiteral("b.html")), File(QStringLiteral("c.html"))},
+                false);
+    // a: no statistics; b: empty input; c: 100 -> 40.
+    auto stats = [](int32_t in, int32_t out) {
+      auto s = std::make_unique<engine::TStatistics>();
+      s->InputFileSize = in;
+      s->AddOutputFile("x.html", out, true);
+      return s;
+    };
+    w->Project().Item(1)->SetStatistics(stats(0, 10));
+    w->Project().Item(2)->SetStatistics(stats(100, 40));
+    TProjectFileModel* m = w->Model();
+    // An empty input gives no ratio instead of a division by zero.
+    QCOMPARE(m->Compare(*w->Project().Item(1), *w->Project().Item(0), TProjectFileModel::colRatio, false), 0);
+    QVERIFY(m->Compare(*w->Project().Item(2), *w->Project().Item(1), TProjectFileModel::colRatio, true) > 0);
+    w->SortByColumn(TProjectFileModel::colRatio);
+    QCOMPARE(ToQ(w->Project().Item(0)->RI.InputBareFileName()), QStringLiteral("c.html"));
+    w->SortByColumn(TProjectFileModel::colNewSize);  // keeps the descending flag clear
+    QCOMPARE(ToQ(w->Project().Item(0)->RI.InputBareFileName()), QStringLiteral("c.html"));
+    QCOMPARE(ToQ(w->Project().Item(2)->RI.InputBareFileName()), QStringLiteral("a.html"));
+    try {
+      m->Compare(*w->Project().Item(0), *w->Project().Item(1), 9, false);
+      QFAIL("no error for column 9");
+    } catch (const std::invalid_argument& e) {
+      QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Invalid sorting index (9)"));
+    }
+  }
+
+  void duplicatesAreAskedAndCancelDropsTheRest() {
+    auto w = Window();
+    const QString a = File(QStringLiteral("a.html")), b = File(QStringLiteral("b.html")),
+                  c = File(QStringLiteral("c.html"));
+    w->AddNames({a}, true);
+    boxes_->batchAnswers = {batch::TBatchAnswer::baCancel};
+    w->AddNames({b, a, c}, true);
+    QCOMPARE(w->Project().Count(), 2);  // a, b; c dropped with the Cancel
+    QCOMPARE(boxes_->shown.size(), size_t{1});
+    QVERIFY(boxes_->shown[0].text.contains(a));
+    // Yes to All adds this and later duplicates without asking again.
+    boxes_->batchAnswers = {batch::TBatchAnswer::baYesToAll};
+    w->AddNames({a, b, c}, true);
+    QCOMPARE(w->Project().Count(), 5);
+    QCOMPARE(boxes_->shown.size(), size_t{2});
+  }
+
+  void deletingRowsSelectsTheNewLastRow() {
+    auto w = Window();
+    QStringList names;
+    for (const char* n : {"a", "b", "c", "d"}) names << File(QString::fromLatin1(n) + QStringLiteral(".html"));
+    w->AddNames(names, false);
+    w->SelectRows({2, 3}, 3);
+    w->DeleteSelected();
+    QCOMPARE(w->Project().Count(), 2);
+    QCOMPARE(w->SelectedRows(), QList<int>{1});
+    boxes_->answers = {TModalResult::mrYes};
+    w->DeleteAll();
+    QCOMPARE(w->Project().Count(), 0);
+    QVERIFY(w->SelectedRows().isEmpty());
+    QVERIFY(w->statusBar()->currentMessage().endsWith(
+        QStringLiteral("Nothing to process. To add files, use \"Items->Add files...\"")));
+  }
+
+  void deleteAllInvalidItems() {
+    auto w = Window();
+    const QString gone = File(QStringLiteral("gone.html"));
+    w->AddNames({File(QStringLiteral("kept.html")), gone, dir_->path()}, true);
+    QFile::remove(gone);
+    boxes_->answers = {TModalResult::mrYes};
+    w->DeleteInvalid();
+    QCOMPARE(w->Project().Count(), 2);
+    QCOMPARE(boxes_->LastText(), QStringLiteral("Delete all invalid items from the list ?"));
+  }
+
+  void movingKeepsTheSelectionAndStopsAtTheEnds() {
+    auto w = Window();
+    w->AddNames({File(QStringLiteral("a.html")), File(QStringLiteral("b.html")), File(QStringLiteral("c.html"))},
+                false);
+    w->SelectRows({1, 2}, 2);
+    w->MoveSelected(true);
+    QCOMPARE(ToQ(w->Project().Item(0)->RI.InputBareFileName()), QStringLiteral("b.html"));
+    QCOMPARE(ToQ(w->Project().Item(2)->RI.InputBareFileName()), QStringLiteral("a.html"));
+    QCOMPARE(w->SelectedRows(), QList<int>({0, 1}));
+    QVERIFY(!w->Find("miMoveUp")->isEnabled());
+    QVERIFY(w->Find("miMoveDown")->isEnabled());
+    w->MoveSelected(true);  // first row selected: nothing moves
+    QCOMPARE(ToQ(w->Project().Item(0)->RI.InputBareFileName()), QStringLiteral("b.html"));
+  }
+
+  void recentProjectsKeepNineAndReopenMovesThePrevious() {
+    auto w = Window();
+    QStringList projects;
+    for (int i = 0; i <= 10; ++i) {
+      const QString p = dir_->path() + QStringLiteral("/p%1.pelcd").arg(i);
+      boxes_->saveFiles.push_back(p);
+      QVERIFY(w->SaveProjectAs());
+      projects << p;
+    }
+    // The list holds the projects used before the current one, newest first.
+    const QStringList recent = w->RecentProjects();
+    QCOMPARE(recent.size(), 9);
+    QCOMPARE(recent.first(), projects[9]);
+    QCOMPARE(recent.last(), projects[1]);
+    // Reopening an entry takes it out and puts the current one on top.
+    QVERIFY(w->OpenProjectFile(projects[5]));
+    QCOMPARE(w->RecentProjects().first(), projects[10]);
+    QVERIFY(!w->RecentProjects().contains(projects[5]));
+    QCOMPARE(w->RecentProjects().size(), 9);
+  }
+
+  void settingsRoundTripAtClose() {
+    {
+      auto w = Window();
+      w->Settings().FollowSelection = true;
+      w->Settings().ListFont.Height = -17;
+      boxes_->saveFiles.push_back(dir_->path() + QStringLiteral("/one.pelcd"));
+      QVERIFY(w->SaveProjectAs());
+      boxes_->saveFiles.push_back(dir_->path() + QStringLiteral("/two.pelcd"));
+      QVERIFY(w->SaveProjectAs());
+      w->resize(700, 400);
+      QVERIFY(w->close());
+    }
+    QVERIFY(QFile::exists(Settings() + QStringLiteral("/settings.ini")));
+    auto w = Window();
+    QVERIFY(w->Settings().FollowSelection);
+    QCOMPARE(w->Settings().ListFont.Height, -17);
+    QCOMPARE(w->FileList()->font().pixelSize(), 17);
+    // The projects used before the current one: the default project first
+    // opened, then one.pelcd.
+    QCOMPARE(w->RecentProjects(), QStringList({dir_->path() + QStringLiteral("/one.pelcd"),
+                                               Settings() + QStringLiteral("/default.pelcd")}));
+    // The stored project of "Root.StOpt" is the one open at close.
+    QCOMPARE(ToQ(w->Project().FileName()), dir_->path() + QStringLiteral("/two.pelcd"));
+    QCOMPARE(w->size(), QSize(700, 400));
+  }
+
+  void switchesThatSkipStoredSettingsLeaveThemAlone() {
+    {
+      auto w = Window();
+      w->Settings().FollowSelection = true;
+      QVERIFY(w->close());
+    }
+    const QString ini = Settings() + QStringLiteral("/settings.ini");
+    const QByteArray before = ReadBytes(ini);
+    QVERIFY(!before.isEmpty());
+    auto w = Window({QStringLiteral("/autostart"), QStringLiteral("/autoclose")});
+    QVERIFY(!w->StoresSettings());
+    QVERIFY(!w->Settings().FollowSelection);  // nothing was read
+    QTRY_VERIFY(!w->isVisible());             // the empty run ended and closed the window
+    QCOMPARE(ReadBytes(ini), before);
+  }
+
+  void autostartRunsAllCheckedItemsAndAutosaveSavesWithoutAsking() {
+    const QString page = File(QStringLiteral("in/page.htm"), "<html><body><p>a</p><p>b</p></body></html>\n");
+    const QString project = dir_->path() + QStringLiteral("/run.pelcd");
+    {
+      auto w = Window();
+      w->AddNames({page}, false);
+      boxes_->saveFiles.push_back(project);
+      QVERIFY(w->SaveProjectAs());
+      QVERIFY(w->close());
+    }
+    auto w = Window({QStringLiteral("/project=") + project, QStringLiteral("/autostart"),
+                     QStringLiteral("/autoclose"), QStringLiteral("/autosave")});
+    QSignalSpy ended(w.get(), &TfmMain::RunEnded);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+    QTRY_VERIFY(!w->isVisible());
+    QCOMPARE(w->Project().Item(0)->State, batch::kItemConverted);
+    const QByteArray result = ReadBytes(dir_->path() + QStringLiteral("/in/page.html"));
+    QVERIFY(!result.isEmpty());
+    QVERIFY(result.size() < 44);
+    // Saved at close without a question: the statistics are in the file.
+    QVERIFY(w->IsSaved());
+    QVERIFY(ReadBytes(project).size() > 0);
+  }
+
+  void damagedProjectFilesEndInAMessage_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("random bytes") << QByteArray("\x01\xfe\x00\x13garbage\xff\xff", 13);
+    QTest::newRow("odd UTF-16") << QByteArray("\xff\xfe[\x00", 5);
+    QTest::newRow("huge count") << QByteArray("[Batch]\r\nCount=2000000000\r\n");
+    QTest::newRow("unknown class") << QByteArray("[Batch]\r\nCount=1\r\n[Batch.Items0]\r\nClassName=TNoSuchThing\r\n");
+  }
+  void damagedProjectFilesEndInAMessage() {
+    QFETCH(QByteArray, content);
+    const QString project = dir_->path() + QStringLiteral("/bad.pelcd");
+    WriteText(project, content);
+    boxes_->answers = {TModalResult::mrOk, TModalResult::mrOk};
+    auto w = Window({QStringLiteral("/project=") + project});
+    // Either refused with a message or read as what little it holds; never
+    // a crash, and never a mass of nameless items.
+    QVERIFY(w->Project().Count() <= 1);
+    boxes_->unexpected = 0;
+  }
+
+  void withoutATrayMinimizingKeepsTheWindowReachable() {
+    auto w = Window();
+    w->MinimizeToTray();
+    QVERIFY(w->isVisible());
+    QVERIFY(w->isMinimized());
+    w->BringToFront();
+    QVERIFY(!w->isMinimized());
+  }
+
+  void droppedNamesArriveWhole() {
+    auto w = Window();
+    QString longName = QStringLiteral("long ");
+    while (longName.size() < 300) longName += QStringLiteral("name with blanks ");
+    const QString path = File(longName.left(240) + QStringLiteral("/") + longName.left(200) + QStringLiteral(".html"));
+    QVERIFY(path.size() > 260);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(dir_->path())});
+    // A drop reaches only the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->FileList()->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->FileList()->viewport(), &drop);
+    QCOMPARE(w->Project().Count(), 2);
+    QCOMPARE(ToQ(w->Project().Item(0)->RI.InputFileName), path);
+    QVERIFY(w->Project().Item(1)->RI.IsFolder);
+  }
+
+  void enablingRulesFollowTheSelection() {
+    auto w = Window();
+    QVERIFY(!w->Find("miOptimizeAll")->isEnabled());
+    QVERIFY(!w->Find("miDelete")->isEnabled());
+    w->AddNames({File(QStringLiteral("a.html")), File(QStringLiteral("b.html"))}, false);
+    w->SelectRows({0, 1}, 0);
+    QVERIFY(w->Find("miOptimizeAll")->isEnabled());
+    QVERIFY(w->Find("miDelete")->isEnabled());
+    QVERIFY(!w->Find("miOpenInput")->isEnabled());  // needs exactly one
+    QVERIFY(!w->Find("miUseSelectedAsDefault")->isEnabled());
+    QVERIFY(!w->Find("miBrowseResulted")->isEnabled());
+    w->SelectRows({1}, 1);
+    QVERIFY(w->Find("miOpenInput")->isEnabled());
+    QVERIFY(w->Find("pmOpenOriginal")->isEnabled());
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
