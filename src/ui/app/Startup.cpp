@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,41 +31,6 @@ namespace pellucid::ui {
 
 namespace {
 
-// The three installer switches, taken only as the single argument and
-// spelt exactly. Returns -1 for any other command line.
-int InstallerSwitch(int argc, char** argv) {
-  if (argc != 2) return -1;
-  const std::string arg = argv[1];
-  if (arg == "/install") return 0;
-  if (arg != "/integrate" && arg != "/uninstall") return -1;
-  QString error;
-  const bool ok = arg == "/integrate"
-                      ? IntegrateWithDesktop(ToQ(platform::ExecutablePath()), error)
-                      : RemoveDesktopIntegration(error);
-  if (!ok) std::fprintf(stderr, "pellucid: %s\n", error.toLocal8Bit().constData());
-  return ok ? 0 : 1;
-}
-
-// The arguments as the program's switches see them. A free-standing
-// argument that names an existing file or folder is the file to add, even
-// when it starts with "/" (an absolute path is no switch); it is made
-// absolute, because a running instance that takes it over has another
-// current folder.
-std::vector<std::string> ProgramArguments(const QStringList& qtArguments) {
-  std::vector<std::string> arguments;
-  bool haveFile = false;
-  for (qsizetype i = 0; i < qtArguments.size(); ++i) {
-    const QString& arg = qtArguments[i];
-    if (i > 0 && !haveFile && !arg.isEmpty() && QFileInfo::exists(arg)) {
-      haveFile = true;
-      arguments.push_back("/addfile=" + FromQ(QFileInfo(arg).absoluteFilePath()));
-      continue;
-    }
-    arguments.push_back(FromQ(arg));
-  }
-  return arguments;
-}
-
 void SetUpTraceLog(const options::TCommandLineOptions& options) {
   batch::SetTraceProgramName("pellucid");
   batch::SetDefaultTraceFileNames(options.SettingsFolder());
@@ -77,10 +46,86 @@ void SetUpTraceLog(const options::TCommandLineOptions& options) {
                        TMsgDlgType::mtError, mbOK, QStringLiteral("Error"));
 }
 
+// SIGTERM, SIGHUP and SIGINT close the program as its close box does
+// (the save query included); a second one ends it at once.
+class TSignalWatcher {
+ public:
+  explicit TSignalWatcher(QWidget* window) {
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    writeEnd_ = pipe_[1];
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+      const char c = 1;
+      if (received_) ::_exit(128 + SIGTERM);
+      received_ = 1;
+      [[maybe_unused]] ssize_t n = ::write(writeEnd_, &c, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(s, &action, nullptr);
+    notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, window, [this, window] {
+      char buffer[16];
+      while (::read(pipe_[0], buffer, sizeof buffer) > 0) {
+      }
+      if (!window->close()) received_ = 0;  // the user kept the program open
+    });
+  }
+  ~TSignalWatcher() {
+    notifier_.reset();
+    for (int s : {SIGTERM, SIGHUP, SIGINT}) ::signal(s, SIG_DFL);
+    for (int fd : pipe_)
+      if (fd >= 0) ::close(fd);
+  }
+
+ private:
+  static inline volatile sig_atomic_t received_ = 0;
+  static inline int writeEnd_ = -1;
+  int pipe_[2] = {-1, -1};
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
 }  // namespace
 
+int InstallerSwitch(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 2) return -1;
+  const std::string& arg = arguments[1];
+  if (arg == "/install") return 0;
+  if (arg != "/integrate" && arg != "/uninstall") return -1;
+  QString error;
+  const bool ok = arg == "/integrate"
+                      ? IntegrateWithDesktop(ToQ(platform::ExecutablePath()), error)
+                      : RemoveDesktopIntegration(error);
+  if (!ok) std::fprintf(stderr, "pellucid: %s\n", error.toLocal8Bit().constData());
+  return ok ? 0 : 1;
+}
+
+std::vector<std::string> ProgramArguments(const QStringList& qtArguments) {
+  std::vector<std::string> arguments;
+  bool haveFile = false;
+  for (qsizetype i = 0; i < qtArguments.size(); ++i) {
+    const QString& arg = qtArguments[i];
+    if (i > 0 && !haveFile && !arg.isEmpty() && QFileInfo::exists(arg)) {
+      haveFile = true;
+      arguments.push_back("/addfile=" + FromQ(QFileInfo(arg).absoluteFilePath()));
+      continue;
+    }
+    arguments.push_back(FromQ(arg));
+  }
+  return arguments;
+}
+
+options::TCommandLineOptions* ReadCommandLine(const std::vector<std::string>& arguments) {
+  try {
+    return &options::InitCommandLineOptions(arguments, batch::kProjectFileExtension, &Boxes());
+  } catch (const std::exception& e) {
+    Boxes().MessageBox(nullptr, DisplayText(e.what()), TMsgDlgType::mtError, mbOK,
+                       QStringLiteral("Error"));
+    return nullptr;
+  }
+}
+
 int ProgramMain(int argc, char** argv) {
-  const int installer = InstallerSwitch(argc, argv);
+  const int installer = InstallerSwitch(std::vector<std::string>(argv, argv + argc));
   if (installer >= 0) return installer;
 
   // The built-in browser's engine refuses to run as root with its sandbox,
@@ -96,15 +141,8 @@ int ProgramMain(int argc, char** argv) {
                                                QIcon(QStringLiteral(":/pellucid/pellucid.png"))));
   batch::RegisterProjectClasses();
 
-  options::TCommandLineOptions* options = nullptr;
-  try {
-    options = &options::InitCommandLineOptions(ProgramArguments(QApplication::arguments()),
-                                               batch::kProjectFileExtension, &Boxes());
-  } catch (const std::exception& e) {
-    Boxes().MessageBox(nullptr, DisplayText(e.what()), TMsgDlgType::mtError, mbOK,
-                       QStringLiteral("Error"));
-    return 2;
-  }
+  options::TCommandLineOptions* options = ReadCommandLine(ProgramArguments(QApplication::arguments()));
+  if (!options) return 2;
 
   TInstanceServer instances(AppData().batchMutexName);
   switch (instances.Start()) {
@@ -129,6 +167,7 @@ int ProgramMain(int argc, char** argv) {
   TfmMain window(*options);
   QObject::connect(&instances, &TInstanceServer::FileReceived, &window, &TfmMain::AddFileFromInstance);
   QObject::connect(&instances, &TInstanceServer::ActivateRequested, &window, &TfmMain::BringToFront);
+  TSignalWatcher signalWatcher(&window);
   window.Start();
   return app.exec();
 }
