@@ -23,6 +23,8 @@
 #include "ui/app/AppData.h"
 #include "ui/app/DesktopEntry.h"
 #include "ui/app/SingleInstance.h"
+#include "ui/common/BrowserList.h"
+#include "ui/common/CommonObjects.h"
 #include "ui/common/MessageBoxes.h"
 #include "ui/common/QtText.h"
 #include "ui/main/MainWindow.h"
@@ -168,8 +170,11 @@ int ProgramMain(int argc, char** argv) {
   QObject::connect(&instances, &TInstanceServer::FileReceived, &window, &TfmMain::AddFileFromInstance);
   QObject::connect(&instances, &TInstanceServer::ActivateRequested, &window, &TfmMain::BringToFront);
   TSignalWatcher signalWatcher(&window);
+  TCommonObjects::Instance().Browsers().Load(BrowserListFileName());
   window.Start();
-  return app.exec();
+  const int status = app.exec();
+  TCommonObjects::Instance().Browsers().Save(BrowserListFileName());
+  return status;
 }
 
 }  // namespace pellucid::ui

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/common/BrowserList.h"
+
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -114,6 +116,9 @@ class TCommonObjects {
   // The automatic update check at start-up.
   std::function<void(QWidget* parent)> OnStartupUpdateCheck;
 
+  // The installed browsers, loaded at start and saved at the end.
+  TBrowserList& Browsers() { return browsers_; }
+
   // Overrides the folder of the help pages (tests).
   void SetHelpFolder(const QString& folder) { helpFolder_ = folder; }
 
@@ -123,6 +128,7 @@ class TCommonObjects {
   mutable std::vector<QIcon> cache_;
   bool debugMenuVisible_ = false;
   QString helpFolder_;
+  TBrowserList browsers_;
 };
 
 // The box shown by commands whose window is still to come.

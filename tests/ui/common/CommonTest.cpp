@@ -8,9 +8,11 @@
 #include <QWidget>
 
 #include "support/ScriptedBoxes.h"
+#include "ui/common/BrowserList.h"
 #include "ui/common/CommonObjects.h"
 #include "ui/common/FormUtils.h"
 #include "ui/common/MessageBoxes.h"
+#include "ui/common/QtText.h"
 
 using namespace pellucid::ui;
 
@@ -114,6 +116,24 @@ class CommonTest : public QObject {
     QCOMPARE(boxes.shown[0].type, TMsgDlgType::mtError);
     QCOMPARE(boxes.LastText(),
              QStringLiteral("Unable to locate help file\n(%1/context-9.html)").arg(dir.path()));
+  }
+
+  void storedBrowserPathsOverrideWhatWasFound() {
+    QTemporaryDir dir;
+    const std::string file = FromQ(dir.path()) + "/sub/browsers.ini";
+    TBrowserList list;
+    QCOMPARE(list.Entries().size(), size_t{5});
+    QCOMPARE(list.Entries()[1]->Browser(), tbFirefox);
+    list.Entries()[1]->ExeName = "/opt/firefox/firefox";
+    list.Entries()[2]->ExeName.clear();
+    QVERIFY(list.Save(file));
+    TBrowserList again;
+    const std::string found = again.Entries()[2]->ExeName;
+    again.Entries()[1]->ExeName = "/usr/bin/found-firefox";
+    again.Load(file);
+    QCOMPARE(again.Entries()[1]->ExeName, std::string("/opt/firefox/firefox"));
+    QCOMPARE(again.Entries()[2]->ExeName, found);  // nothing stored: the found one stays
+    QCOMPARE(again.Entries()[2]->Browser(), tbOpera);
   }
 };
 

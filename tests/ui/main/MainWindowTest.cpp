@@ -340,6 +340,17 @@ class MainWindowTest : public QObject {
     boxes_->unexpected = 0;
   }
 
+  void damagedSettingsEndInDefaults() {
+    WriteText(Settings() + QStringLiteral("/settings.ini"),
+              QByteArray("\xff\xfe[\x00R\x00o\x00o\x00t\x00]\x00\r\x00\n\x00\x01\xd8", 20));
+    boxes_->answers = {TModalResult::mrOk, TModalResult::mrOk};
+    auto w = Window();
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->RecentProjects().size(), 0);
+    boxes_->unexpected = 0;  // a message is allowed, not required
+    boxes_->answers.clear();
+  }
+
   void withoutATrayMinimizingKeepsTheWindowReachable() {
     auto w = Window();
     w->MinimizeToTray();
