@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,7 +53,9 @@ void MakeProject(const QString& folder, const QString& projectFile, int count) {
     }
     project.AddItem(std::move(item));
   }
-  project.SaveToFile(FromQ(projectFile));
+  if (!project.SaveToFile(FromQ(projectFile)))
+    std::printf("could not save %s\n", qPrintable(projectFile));
+  std::printf("project of %d items: %lld bytes\n", project.Count(), QFileInfo(projectFile).size());
 }
 
 // Child mode: start as the program starts and say when the list is shown.
@@ -72,16 +75,24 @@ int Startup(int argc, char** argv, const QString& project) {
   return app.exec();
 }
 
-double TimeStartup(const QString& project) {
+double TimeStartup(const QString& project, int& rows) {
   QElapsedTimer timer;
   QProcess child;
+  // A settings folder of its own: the program saves its settings at close,
+  // and the next start must not find the big project named there.
+  QTemporaryDir settings;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PELLUCID_SETTINGS_DIR"), settings.path());
+  child.setProcessEnvironment(env);
   QStringList args{QStringLiteral("--startup")};
   if (!project.isEmpty()) args << project;
   timer.start();
   child.start(QCoreApplication::applicationFilePath(), args);
   child.waitForFinished(60000);
   const double ms = Ms(timer);
-  if (!child.readAllStandardOutput().startsWith("shown")) return -1;
+  const QByteArray out = child.readAllStandardOutput();
+  if (!out.startsWith("shown")) return -1;
+  rows = out.mid(6).trimmed().toInt();
   return ms;
 }
 
@@ -101,17 +112,19 @@ int main(int argc, char** argv) {
 
   // Best of three starts, so that a cold disk cache does not count.
   double empty = 1e9, full = 1e9;
+  int emptyRows = 0, fullRows = 0;
   for (int i = 0; i < 3; ++i) {
-    empty = std::min(empty, TimeStartup({}));
-    full = std::min(full, TimeStartup(project));
+    empty = std::min(empty, TimeStartup({}, emptyRows));
+    full = std::min(full, TimeStartup(project, fullRows));
   }
-  std::printf("start to window shown, empty project:      %8.1f ms\n", empty);
-  std::printf("start to window shown, %d-item project: %8.1f ms\n", items, full);
+  std::printf("start to window shown, empty project:      %8.1f ms (%d rows)\n", empty, emptyRows);
+  std::printf("start to window shown, %d-item project: %8.1f ms (%d rows)\n", items, full, fullRows);
 
   auto& options = options::InitCommandLineOptions({"pellucid", FromQ(QStringLiteral("/project=") + project)}, ".pelcd");
   TfmMain window(options);
   window.Start();
   QCoreApplication::processEvents();
+  std::printf("items in the list:                        %8d\n", window.Project().Count());
   QTreeView* view = window.FileList();
 
   for (int column = 0; column < TProjectFileModel::colCount; ++column) {

@@ -67,7 +67,10 @@ TfmMain::TfmMain(options::TCommandLineOptions& stOpt, QWidget* parent)
   logger_ = std::make_shared<batch::TConversionLogger>();
   optionSettings_ = std::make_unique<options::TSettings>();
 
-  settings_.StOpt = &stOpt_;
+  // The command-line options join the stored settings only once the
+  // start-up sequence takes them: loading them here would let a stored
+  // project replace the one named on the command line.
+  settings_.StOpt = nullptr;
   settings_.Converter = converter_.get();
   settings_.Position.Bind(this);
   TCommonObjects& common = TCommonObjects::Instance();
@@ -537,6 +540,7 @@ void TfmMain::showEvent(QShowEvent* event) {
 void TfmMain::StartupSequence() {
   if (started_) return;
   started_ = true;
+  settings_.StOpt = &stOpt_;
   stOpt_.OnHintsChanged = [this](bool on) { ApplyToolbarHints(on); };
   stOpt_.OnProjectChanging = [this] { return SaveQuery(); };
   stOpt_.OnProjectChanged = [this] { ReloadProject(); };

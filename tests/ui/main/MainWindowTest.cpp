@@ -281,6 +281,22 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->size(), QSize(700, 400));
   }
 
+  void projectSwitchWinsOverTheStoredProject() {
+    const QString stored = dir_->path() + QStringLiteral("/stored.pelcd");
+    const QString given = dir_->path() + QStringLiteral("/given.pelcd");
+    {
+      auto w = Window();
+      w->AddNames({File(QStringLiteral("given.html"))}, false);
+      boxes_->saveFiles = {given, stored};
+      QVERIFY(w->SaveProjectAs());
+      QVERIFY(w->SaveProjectAs());
+      QVERIFY(w->close());  // settings.ini now names stored.pelcd
+    }
+    auto w = Window({QStringLiteral("/project=") + given});
+    QCOMPARE(ToQ(w->Project().FileName()), given);
+    QCOMPARE(w->Project().Count(), 1);
+  }
+
   void switchesThatSkipStoredSettingsLeaveThemAlone() {
     {
       auto w = Window();
