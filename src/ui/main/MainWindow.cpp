@@ -36,6 +36,7 @@
 #include "ui/common/QtText.h"
 #include "ui/main/FileListView.h"
 #include "ui/main/ProjectFileModel.h"
+#include "ui/viewer/MainWindowPages.h"
 
 namespace pellucid::ui {
 
@@ -94,6 +95,7 @@ TfmMain::TfmMain(options::TCommandLineOptions& stOpt, QWidget* parent)
                            [](const std::string& message) { Boxes().ShowError(message); });
   RebuildReopenMenu();
   RefreshList(true, true);
+  InstallEditorAndBrowser(*this);
 }
 
 TfmMain::~TfmMain() {
