@@ -226,7 +226,7 @@ void TfrmEditor::UpdateCommands() {
   const bool editable = !ed_->isReadOnly();
   const bool html = highlighter_ == &TSynEditObjects::Instance().SynHTML;
   const bool selection = ed_->hasSelectedText();
-  Action("miSave")->setEnabled(editable && ed_->isModified());
+  Action("miSave")->setEnabled(editable && Modified());
   for (const char* n : {"miSaveAs", "miSaveInEncoding", "miClose", "miReplace"})
     Action(n)->setEnabled(editable);
   Action("miUndo")->setEnabled(editable && ed_->isUndoAvailable());
@@ -251,6 +251,12 @@ void TfrmEditor::TextChanged() {
   UpdateCommands();
 }
 
+void TfrmEditor::MarkModified() {
+  dirty_ = true;
+  UpdateCommands();
+  if (OnEditedFileChanged) OnEditedFileChanged();
+}
+
 void TfrmEditor::SetHighlighter(THighlighter* h) {
   highlighter_ = h;
   ed_->setLexer(h ? h->Lexer() : nullptr);
@@ -268,7 +274,7 @@ void TfrmEditor::SetText(const QString& text) {
   loading_ = true;
   ed_->setText(text);
   loading_ = false;
-  if (highlighter_ == &TSynEditObjects::Instance().SynHTML) cssTimer_->start();
+  if (highlighter_ == &TSynEditObjects::Instance().SynHTML) ColourEmbeddedCss(*ed_, TSynEditObjects::Instance().SynCSS);
 }
 
 QByteArray TfrmEditor::EncodedText() const {
@@ -276,7 +282,7 @@ QByteArray TfrmEditor::EncodedText() const {
 }
 
 bool TfrmEditor::CloseCheck() {
-  if (!ed_->isModified()) return true;
+  if (!Modified()) return true;
   const QString name = fileName_.isEmpty() ? QStringLiteral("the file") : fileName_;
   switch (Boxes().MessageBox(this, DisplayText(core::FormatMessage(core::msg::sSaveChangesPrompt, {FromQ(name)})),
                              TMsgDlgType::mtConfirmation, mbYesNoCancel)) {
@@ -295,6 +301,7 @@ void TfrmEditor::NewText() {
   ed_->setReadOnly(false);
   SetText(QString());
   ed_->setModified(false);
+  dirty_ = false;
   if (SignalInconsistency) SignalInconsistency(false);
   UpdateCommands();
   if (OnEditedFileChanged) OnEditedFileChanged();
@@ -310,6 +317,7 @@ void TfrmEditor::CloseText() {
   ed_->setReadOnly(true);
   ed_->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
   ed_->setModified(false);
+  dirty_ = false;
   if (SignalInconsistency) SignalInconsistency(false);
   UpdateCommands();
   if (OnEditedFileChanged) OnEditedFileChanged();
@@ -336,7 +344,7 @@ bool TfrmEditor::OpenFile(const QString& fileName, uint32_t codePage, bool creat
     else CloseText();
     return true;
   }
-  if (ed_->isModified()) {
+  if (Modified()) {
     if (fileName.compare(fileName_, Qt::CaseInsensitive) == 0) {
       if (!alreadyAsked) {
         switch (Boxes().MessageBox(this, DisplayText(core::FormatMessage(core::msg::sRevertPrompt, {FromQ(fileName)})),
@@ -374,6 +382,7 @@ bool TfrmEditor::OpenFile(const QString& fileName, uint32_t codePage, bool creat
   SetText(decoded.text);
   ed_->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
   ed_->setModified(false);
+  dirty_ = false;
   docStats_ = doc;
   itemStats_ = item;
   StartWatching();
@@ -458,6 +467,7 @@ bool TfrmEditor::Save(const QString& fileName, uint32_t codePage, bool saveAs) {
     Boxes().MessageBox(this, Msg(core::msg::sEncodingDifferent), TMsgDlgType::mtWarning, mbOK);
   fileName_ = QFileInfo(fileName).absoluteFilePath();
   ed_->setModified(false);
+  dirty_ = false;
   if (saveAs) docStats_ = itemStats_ = nullptr;
   StartWatching();
   AddRecent(previous, fileName_);
@@ -485,7 +495,7 @@ void TfrmEditor::ChangeCodePage(uint32_t codePage, bool warn) {
   const uint32_t previous = codePage_;
   codePage_ = codePage;
   ed_->CodePage = codePage;
-  const bool modified = ed_->isModified();
+  const bool modified = Modified();
   SetText(DecodeText(EncodeText(ed_->text(), codePage, false), codePage).text);
   ed_->setModified(modified);
   if (warn && previous != codePage)
@@ -583,13 +593,13 @@ void TfrmEditor::HandleFileChange() {
         TModalResult::mrYes)
       OpenFile(fileName_, codePage_, false, true, docStats_, itemStats_);
     else
-      ed_->setModified(true);
+      MarkModified();
   } else {
     if (Boxes().MessageBox(this, Msg(core::msg::sOverwritePrompt), TMsgDlgType::mtConfirmation, mbYesNoCancel) ==
         TModalResult::mrYes)
       Save(fileName_, codePage_, false);
     else
-      ed_->setModified(true);
+      MarkModified();
   }
   handling_ = false;
 }

@@ -58,7 +58,9 @@ class TfrmEditor : public QWidget {
   TSourceEdit* SynEditor() const { return ed_; }
   const QString& FileName() const { return fileName_; }
   uint32_t CodePage() const { return codePage_; }
-  bool Modified() const { return ed_->isModified(); }
+  bool Modified() const { return ed_->isModified() || dirty_; }
+  // Counts the text as changed (the control itself only clears the mark).
+  void MarkModified();
   bool ReadOnly() const { return ed_->isReadOnly(); }
   THighlighter* Highlighter() const { return highlighter_; }
   const engine::TStatistics* DocStatistics() const { return docStats_; }
@@ -159,6 +161,7 @@ class TfrmEditor : public QWidget {
   bool changePending_ = false;
   bool handling_ = false;
   bool loading_ = false;
+  bool dirty_ = false;
   QPointer<QWidget> watchedWindow_;
   QMenu* pmEditSource_ = nullptr;
   QMenu* pmEditor_ = nullptr;

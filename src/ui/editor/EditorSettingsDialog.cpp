@@ -461,6 +461,7 @@ void TfmEditorSettings::RefreshPreview() {
 void TfmEditorSettings::SelectHighlighter(int index) {
   const bool was = loading_;
   loading_ = true;
+  cbxHighlightScheme_->setCurrentIndex(index);
   cbxAttribute_->clear();
   THighlighter* h = index > 0 ? copies_[static_cast<size_t>(index - 1)].get() : nullptr;
   if (h && !h->Attributes().empty()) {

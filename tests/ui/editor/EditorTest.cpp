@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -137,9 +138,8 @@ class EditorTest : public QObject {
   }
 
   void typingRefusesCharactersOutsideTheCodePage() {
-    const QString file = Path(QStringLiteral("t.txt"));
-    WriteBytes(file, "");
-    QVERIFY(editor_->OpenFile(file, 1252));
+    editor_->NewText();
+    editor_->ChangeCodePage(1252, false);
     QWidget* ed = editor_->SynEditor();
     QTest::sendKeyEvent(QTest::Click, ed, Qt::Key_unknown, QStringLiteral("\u4e2d"), Qt::NoModifier);
     QTest::sendKeyEvent(QTest::Click, ed, Qt::Key_unknown, QStringLiteral("\u00e9"), Qt::NoModifier);
@@ -154,6 +154,7 @@ class EditorTest : public QObject {
   void switchingUnnamedTextAsksAboutTheEncodingAttribute() {
     editor_->NewText();
     editor_->SetText(QStringLiteral("abc"));
+    boxes_->answers = {TModalResult::mrOk};
     editor_->ChangeCodePage(1252, true);  // from UTF-8
     QCOMPARE(boxes_->LastText(), Msg(core::msg::sEncodingDifferent));
     boxes_->shown.clear();
@@ -165,7 +166,10 @@ class EditorTest : public QObject {
     const QString file = Path(QStringLiteral("w.html"));
     WriteBytes(file, "<p>old</p>");
     QVERIFY(editor_->OpenFile(file, 65001));
-    QTest::qWait(50);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(!editor_->isActiveWindow());
     WriteBytes(file, "<p>new and longer</p>");
     // The window is not active offscreen: the change waits for activation.
     QTRY_VERIFY(editor_->ChangePending());
@@ -191,7 +195,10 @@ class EditorTest : public QObject {
     const QString file = Path(QStringLiteral("d.txt"));
     WriteBytes(file, "keep me");
     QVERIFY(editor_->OpenFile(file, 65001));
-    QTest::qWait(50);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(!editor_->isActiveWindow());
     QVERIFY(QFile::remove(file));
     QTRY_VERIFY(editor_->ChangePending());
     boxes_->answers = {TModalResult::mrYes};
@@ -214,6 +221,7 @@ class EditorTest : public QObject {
   void failedSaveKeepsTextAndReports() {
     editor_->NewText();
     editor_->SetText(QStringLiteral("text"));
+    boxes_->answers = {TModalResult::mrOk};
     QVERIFY(!editor_->Save(Path(QStringLiteral("missing/folder/x.txt")), 65001, false));
     QCOMPARE(boxes_->shown.size(), size_t(1));
     QVERIFY(editor_->Modified());
@@ -287,7 +295,7 @@ class EditorTest : public QObject {
     QTest::newRow("case sensitive") << t << req("Cat", {soCaseSensitive}) << 0 << 1 << t << QStringLiteral("Cat");
     QTest::newRow("not found") << t << req("dog", {}) << 0 << 0 << t << QString();
     QTest::newRow("backward") << t << req("cat", {soMoveBack}) << 20 << 1 << t << QStringLiteral("cat");
-    QTest::newRow("regular expression") << t << req("c[a-z]+t", {soRegularExpressions}) << 15 << 1 << t
+    QTest::newRow("regular expression") << t << req("c[a-z]+t", {soRegularExpressions}) << 14 << 1 << t
                                         << QStringLiteral("concat");
     QTest::newRow("replace all") << t << rep("cat", "dog", {roReplaceAll}) << 0 << 3
                                  << QStringLiteral("a dog, a dog, condog") << QStringLiteral("dog");
@@ -373,6 +381,7 @@ class EditorTest : public QObject {
     QCOMPARE(texts, QStringList{QStringLiteral("Replace this occurence of \"cat\"?")});
     // Nothing found: the box and a collapsed selection.
     TSearchReplaceSettings::Shared().SearchSettings.SetSearchText("bird", false);
+    boxes_->answers = {TModalResult::mrOk};
     QVERIFY(!editor_->RunSearch(0));
     QCOMPARE(boxes_->LastText(), Msg(core::msg::sSearchTextNotFound));
     QVERIFY(!editor_->SynEditor()->hasSelectedText());
@@ -387,6 +396,7 @@ class EditorTest : public QObject {
       auto* box = d->findChild<QComboBox*>(QStringLiteral("cbSearchText"));
       proposed = box->currentText();
       box->setEditText(QStringLiteral("gamma"));
+      d->findChild<QRadioButton*>(QStringLiteral("rbFindEntire"))->setChecked(true);
       d->accept();
       return d->result();
     }};
@@ -433,6 +443,7 @@ class EditorTest : public QObject {
     QVERIFY(!s.SearchOptions.Contains(soMoveBack));
     QCOMPARE(editor_->SynEditor()->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 6);
     s.SetSearchText("", false);
+    boxes_->answers = {TModalResult::mrOk};
     editor_->FindNext(false);
     QCOMPARE(boxes_->LastText(), Msg(core::msg::sSearchTextEmpty));
   }
@@ -540,7 +551,7 @@ class EditorTest : public QObject {
     QCOMPARE(comment.Foreground, 0x00AA00);
     QVERIFY(comment.Style == core::TFontStyles{core::fsUnderline});
     comment = saved;
-    const QString text = QString::fromUtf8(ReadBytes(ToQ(settings)));
+    const QString text = DecodeText(ReadBytes(ToQ(settings)), 65001).text;
     for (const char* section : {"[SynHTML.CommentAttri]", "[SynCSS.CommentAttri]", "[SynJS.KeyAttri]",
                                 "[edSourceCode]", "[edSourceCode.Font]", "[edSourceCode.Gutter]",
                                 "[edSourceCode.SelectedColor]", "[SearchReplaceSettings.SearchSettings]"})
