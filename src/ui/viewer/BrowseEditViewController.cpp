@@ -162,6 +162,7 @@ void TBrowseEditViewController::PageChanged() {
     } else if (editor_->ReadOnly() || !browsed.isEmpty()) {
       // Nothing new to show.
     } else if (editor_->Modified()) {
+      browser_->SetBrowsed(edited, editor_->DocStatistics(), editor_->ItemStatistics());
       browser_->LoadFromEditor(edited, editor_->CodePage());
     } else if (!edited.isEmpty()) {
       browser_->BrowseFile(edited, editor_->CodePage(), editor_->DocStatistics(), editor_->ItemStatistics());

@@ -137,6 +137,7 @@ void TfrmBrowser2::BrowseFile(const QString& fileName, uint32_t codePage, const 
   view_->stop();
   SetCharset(codePage);
   showingEditorText_ = false;
+  loading_ = true;
   page_->load(QUrl::fromLocalFile(fileName));
   view_->setFocus();
   EditorChanged = false;
@@ -165,6 +166,7 @@ bool TfrmBrowser2::LoadFromEditor(const QString& baseFile, uint32_t codePage) {
   view_->stop();
   SetCharset(codePage);
   showingEditorText_ = true;
+  loading_ = true;
   page_->load(QUrl::fromLocalFile(TempCopy->FileName()));
   if (OnGetStatFromEditor) OnGetStatFromEditor();
   EditorChanged = false;
@@ -181,6 +183,7 @@ void TfrmBrowser2::ShowImage(const QString& image, const engine::TStatistics* do
           .arg(HtmlEscape(FileNameToUrl(image)));
   view_->stop();
   showingEditorText_ = false;
+  loading_ = true;
   page_->setHtml(html, QUrl::fromLocalFile(image));
   EditorChanged = false;
   SetBrowsed(image, doc, item);

@@ -50,7 +50,7 @@ QVariant RunScript(QWebEnginePage* page, const QString& script) {
     result = v;
     done = true;
   });
-  QTest::qWaitFor([&] { return done; }, 20000);
+  if (!QTest::qWaitFor([&] { return done; }, 20000)) return {};
   return result;
 }
 
@@ -250,6 +250,7 @@ class ViewerTest : public QObject {
     // A missing result file is skipped; none left: the error.
     QVERIFY(QFile::remove(results[1]));
     QVERIFY(QFile::remove(results[0]));
+    boxes_->answers = {TModalResult::mrOk};
     p.controller->OpenFirstResulted({}, false);
     QCOMPARE(boxes_->LastText(), Msg(core::msg::sNoResultedFilesInProject));
   }
@@ -362,11 +363,14 @@ class ViewerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(w->Finished(), 30000);
     QVERIFY(!w->Result().same);
     QVERIFY(w->ReportView()->toPlainText().contains(QStringLiteral("[world]")));
+    w.reset();
 
     // From a project item; none without a result.
     Pages p;
     batch::TBatchConvOpt project;
-    auto item = project.CreateItem(FromQ(original), false);
+    project.AddItem(project.CreateItem(FromQ(original), false));
+    batch::TAggrConvOpt* item = project.Item(0);
+    boxes_->answers = {TModalResult::mrOk};
     QVERIFY(!p.controller->CompareWithOriginal(*item, nullptr));
     QCOMPARE(boxes_->LastText(), Msg(core::msg::sNoResultedFilesInProject));
     auto stats = std::make_unique<engine::TStatistics>();
@@ -380,7 +384,7 @@ class ViewerTest : public QObject {
     QVERIFY(shown);
     QTRY_VERIFY_WITH_TIMEOUT(shown->Finished(), 30000);
     QVERIFY(!shown->Result().same);
-    shown->close();
+    delete shown;
   }
 };
 
