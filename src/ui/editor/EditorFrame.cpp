@@ -71,6 +71,7 @@ TfrmEditor::TfrmEditor(QWidget* parent) : QWidget(parent) {
   ed_->OnContextMenu = [this](const QPoint& p) { ShowContextMenu(p); };
   keys_ = new TKeyOwner(this);
   keys_->Watch(ed_);
+  keys_->Watch(ed_->viewport());
   CreateActions();
   cssTimer_ = new QTimer(this);
   cssTimer_->setSingleShot(true);

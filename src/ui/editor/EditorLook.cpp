@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <cmath>
 
 #include "core/Messages.h"
 #include "options/IniSerializer.h"
@@ -76,8 +77,8 @@ TEditorLook& TEditorLook::Shared() {
 QFont ToQFont(const core::TFont& f) {
   QFont font(QString::fromStdString(f.Name));
   if (f.Name == "Courier New") font.setStyleHint(QFont::Monospace);
-  if (f.Height < 0) font.setPixelSize(-f.Height);
-  else if (f.Height > 0) font.setPixelSize(f.Height);
+  // The control sizes its fonts in points.
+  if (f.Height != 0) font.setPointSizeF(std::abs(f.Height) * 72.0 / 96.0);
   font.setBold(f.Style.Contains(core::fsBold));
   font.setItalic(f.Style.Contains(core::fsItalic));
   font.setUnderline(f.Style.Contains(core::fsUnderline));

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
+#include <QWebEngineView>
 
 #include "batch/AggrConvOpt.h"
 #include "batch/BatchConvOpt.h"
@@ -154,7 +155,10 @@ bool TBrowseEditViewController::BrowsedFileOpenedInEditor(const QString& fileNam
 void TBrowseEditViewController::PageChanged() {
   if (inPageChange_ || !pages_) return;
   inPageChange_ = true;
+  // The page shown takes the keys.
+  if (pages_->currentWidget() == editor_->parentWidget()) editor_->SynEditor()->setFocus();
   if (pages_->currentWidget() == browser_->parentWidget()) {
+    browser_->View()->setFocus();
     const QString browsed = browser_->BrowsedFile();
     const QString edited = editor_->FileName();
     if (!browsed.isEmpty() && browsed.compare(edited, Qt::CaseInsensitive) == 0 && browser_->EditorChanged) {
