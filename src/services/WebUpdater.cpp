@@ -86,10 +86,14 @@ std::string TWebUpdater::DownloadsFolder() const {
 }
 
 void TWebUpdater::Log(const std::string& text, int icon, bool messageBox) {
+  const bool ownBox = messageBox && messageBox_;
   if (logger_)
-    logger_->AddLine(text, icon, true, false, messageBox);
+    logger_->AddLine(text, icon, true, false, messageBox && !ownBox);
   else
     batch::Trace(text);
+  if (ownBox)
+    messageBox_->ShowLogMessage(text, icon == 0 ? batch::TLogMessageKind::lmInformation
+                                                : batch::TLogMessageKind::lmError);
 }
 
 void TWebUpdater::Status(std::string_view key) {

@@ -18,6 +18,7 @@
 #include "services/WebUpdaterSettings.h"
 
 namespace pellucid::batch {
+class ILogMessageBox;
 class TConversionLogger;
 }
 
@@ -64,6 +65,9 @@ class TWebUpdater : public TWebUpdaterSettings {
   THttpLimits Limits;
 
   void SetLogger(batch::TConversionLogger* logger) { logger_ = logger; }
+  // Message boxes of the check's log lines; without one, the logger's own
+  // message box shows them.
+  void SetMessageBox(batch::ILogMessageBox* box) { messageBox_ = box; }
   void SetWindows(IUpdateWindows* windows) { windows_ = windows; }
   void SetProgress(engine::IProgressIndicator* progress) { progress_ = progress; }
   void SetClock(std::function<core::TDateTime()> clock) { clock_ = std::move(clock); }
@@ -105,6 +109,7 @@ class TWebUpdater : public TWebUpdaterSettings {
   void DeleteQuietly(const std::string& file);
 
   batch::TConversionLogger* logger_ = nullptr;
+  batch::ILogMessageBox* messageBox_ = nullptr;
   IUpdateWindows* windows_ = nullptr;
   engine::IProgressIndicator* progress_ = nullptr;
   engine::IProgressIndicator noProgress_;

@@ -18,6 +18,9 @@ class TCommandLineOptions;
 namespace pellucid::batch {
 class TAbstractFileConverter;
 }
+namespace pellucid::services {
+class TWebUpdater;
+}
 
 namespace pellucid::ui {
 
@@ -50,6 +53,7 @@ class TMainWindowSettings : public core::TPersistent {
   // Owned elsewhere; set by the main window before loading or saving.
   options::TCommandLineOptions* StOpt = nullptr;
   batch::TAbstractFileConverter* Converter = nullptr;
+  services::TWebUpdater* WebUpdater = nullptr;
 };
 
 }  // namespace pellucid::ui

@@ -36,6 +36,7 @@
 #include "ui/common/QtText.h"
 #include "ui/main/FileListView.h"
 #include "ui/main/ProjectFileModel.h"
+#include "ui/services/ServiceWindows.h"
 
 namespace pellucid::ui {
 
@@ -77,6 +78,8 @@ TfmMain::TfmMain(options::TCommandLineOptions& stOpt, QWidget* parent)
   common.Project = project_.get();
   common.ProgramOptions = &stOpt_;
   common.SetDebugMenuVisible(stOpt_.ShowDebugMenu());
+  settings_.WebUpdater = &WebUpdater();
+  InstallServiceWindows(logger_.get());
   store_.RootComponent = &settings_;
   store_.LoadDescription("OptionsDesc");
 
