@@ -4,6 +4,7 @@
 
 #include "options/IniFile.h"
 #include "services/FileCrc.h"
+#include "services/RtfText.h"
 #include "services/Signature.h"
 #include "support/TestFiles.h"
 
@@ -87,6 +88,20 @@ TEST(Signature, RejectsWrongKeysAndDamagedData) {
   EXPECT_FALSE(VerifyEd25519("release bytes", sig.substr(0, 63), key));
   EXPECT_FALSE(VerifyEd25519("release bytes", sig, "not a key", &error));
   EXPECT_EQ(error, "the public key cannot be read");
+}
+
+TEST(RtfText, KeepsTheTextOfARichTextDocument) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}\\f0 One\\par Two}", "One\nTwo"},
+      {"{\\rtf1 caf\\'e9 \\'80\\tab x}", "caf\xC3\xA9 \xE2\x82\xAC\tx"},
+      {"{\\rtf1 {\\*\\generator Writer;}A\\u8364?B}", "A\xE2\x82\xAC" "B"},
+      {"{\\rtf1 braces \\{ and \\} and \\\\}", "braces { and } and \\"},
+  };
+  for (const auto& [rtf, text] : cases) {
+    EXPECT_TRUE(LooksLikeRtf(rtf));
+    EXPECT_EQ(RtfToText(rtf), text) << rtf;
+  }
+  EXPECT_FALSE(LooksLikeRtf("plain {\\rtf1"));
 }
 
 }  // namespace
