@@ -152,6 +152,7 @@ TfmAbout::TfmAbout(engine::TProgramOptions* options, batch::TBatchConvOpt* proje
   layout->addLayout(buttons);
   connect(sysInfo, &QPushButton::clicked, this, [this] { ShowSystemInfo(this, options_, project_); });
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  ok->setFocus();
   // Without the update group the window is shorter by its height.
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
