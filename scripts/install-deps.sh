@@ -5,7 +5,8 @@ set -eu
 # and for its tests a virtual display, a window manager and fonts.
 packages="cmake make g++ libgtest-dev libgmock-dev libcli11-dev libicu-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqscintilla2-qt6-dev
-  libgl1-mesa-dri fonts-dejavu-core xvfb xauth openbox xdotool imagemagick $*"
+  libgl1-mesa-dri fonts-dejavu-core xvfb xauth openbox xdotool imagemagick
+  openssh-server parallel rsync dpkg-dev $*"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

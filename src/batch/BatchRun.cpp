@@ -85,6 +85,10 @@ struct TBatchRun::Task {
   int status = 0;
   std::exception_ptr exception;
   std::atomic<bool> done{false};
+  // The earlier document of the run that writes the same result file; this
+  // one was not converted. Its finish warns the earlier one too.
+  TStatistics* clashWith = nullptr;
+  std::string clashText;
   std::shared_ptr<TConversionThread> worker;  // the job that took it
   std::function<void(Task&)> finish;
 };
@@ -170,6 +174,7 @@ void TBatchRun::Execute(TRunKind kind) {
   for (int i = 0; i < project_.Count(); ++i)
     if (TakesPart(*project_.Item(i), kind)) ++itemsToProcess_;
   documentsConverted_ = 0;
+  results_.clear();
   stopped_ = terminated_ = false;
   runProgress_ = TRunProgress{};
   runProgress_.itemsToProcess = itemsToProcess_;
@@ -439,6 +444,21 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
       task->status = 1;
       return task;
     }
+    // Two documents of one run never write the same result file: the later
+    // one is skipped, and both are warned.
+    const std::string target = platform::ExpandFileName(ri.ResultFileName());
+    const auto [claim, fresh] = results_.try_emplace(target, &statistics);
+    if (!fresh) {
+      task->clashWith = claim->second;
+      task->clashText = ri.InputFileName;
+      statistics.AddReport(core::Format("The result file %s is also the result of %s: this "
+                                        "document was not cleaned",
+                                        {target, claim->second->InputFileName}),
+                           kReportWarning);
+      statistics.ErrorCode = engine::kStatusSkipped;
+      task->status = engine::kStatusSkipped;
+      return task;
+    }
     if (converter_.BatchSignals()) {
       // Assigned only when they change: parallel jobs read copies of the
       // options, and the names stay the same through a run.
@@ -477,6 +497,10 @@ void TBatchRun::Convert(Task& task, TAbstractFileConverter& converter,
   if (signals) signals->ClearForDocument();
   try {
     task.status = converter.ConvertFile(task.ri, *task.options, *task.stats);
+    // The engine records its status in the statistics only when it gets to
+    // the end of a document; a document that failed early must not read
+    // "No errors".
+    task.stats->ErrorCode = task.status;
   } catch (...) {
     TStatistics& statistics = *task.stats;
     statistics.InputFileName = task.ri.InputFileName;
@@ -494,6 +518,13 @@ void TBatchRun::Convert(Task& task, TAbstractFileConverter& converter,
 
 bool TBatchRun::FinishDocument(Task& task) {
   if (!task.logLine.empty() && log_) log_->AddLine(task.logLine, kIconError);
+  // The earlier document finished before this one and still stands in the
+  // project unless the run was stopped.
+  if (task.clashWith && !stopped_)
+    task.clashWith->AddReport(
+        core::Format("The result file %s is also the result of %s, which was not cleaned",
+                     {platform::ExpandFileName(task.ri.ResultFileName()), task.clashText}),
+        kReportWarning);
   if (task.exception) return false;
   if (task.counted) ++documentsConverted_;
   if (task.logDocument && log_)

@@ -6,15 +6,26 @@
 #include <cerrno>
 #include <ctime>
 
-namespace pellucid::cli {
+#include "platform/FileSystem.h"
 
-TInterruptWatcher::TInterruptWatcher(std::function<void()> onFirst) {
-  // SIGINT and SIGTERM are blocked in this thread (and so in every thread
-  // started later) and taken by the watcher with sigtimedwait.
+namespace pellucid::cli {
+namespace {
+
+sigset_t StopSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+}  // namespace
+
+TInterruptWatcher::TInterruptWatcher(std::function<void()> onFirst) {
+  // The stop signals are blocked in this thread (and so in every thread
+  // started later) and taken by the watcher with sigtimedwait.
+  const sigset_t set = StopSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   thread_ = std::thread([this, set, onFirst = std::move(onFirst)] {
     int count = 0;
@@ -22,9 +33,13 @@ TInterruptWatcher::TInterruptWatcher(std::function<void()> onFirst) {
     while (!stop_.load()) {
       const int sig = sigtimedwait(&set, nullptr, &slice);
       if (sig < 0) continue;
-      if (sig == SIGTERM || ++count >= 2) _exit(130);
+      if (++count >= 2) {
+        // No half-written result and no temporary file stays behind.
+        platform::RemovePendingFiles();
+        _exit(128 + sig);
+      }
       static const char kMessage[] = "\npellucid-cli: stopping after the current document "
-                                     "(Ctrl+C again ends at once)\n";
+                                     "(a second Ctrl+C or signal ends at once)\n";
       (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
       onFirst();
     }
@@ -34,10 +49,7 @@ TInterruptWatcher::TInterruptWatcher(std::function<void()> onFirst) {
 TInterruptWatcher::~TInterruptWatcher() {
   stop_.store(true);
   if (thread_.joinable()) thread_.join();
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
+  const sigset_t set = StopSignals();
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 

@@ -91,10 +91,21 @@ class TPellucid::Pass {
     const bool showProgress = &progress != &NoProgress();
     const float scale = length_ ? 100.0f / static_cast<float>(length_) : 0.0f;
     const uint8_t* p = in_;
-    engine_.CheckStopRequest();
+    // The stop signals and the progress are looked at on a coarse grain:
+    // at the start of the pass and then every kCheckBytes of input or
+    // kCheckLexemes lexemes, whichever comes first. Between two looks the
+    // loop reads only the engine's own stop flag (one relaxed load).
+    constexpr ptrdiff_t kCheckBytes = 64 * 1024;
+    constexpr unsigned kCheckLexemes = 4096;
+    const uint8_t* nextCheck = p;
+    unsigned lexemes = 0;
     while (p < end_ && !engine_.Stopped()) {
-      if (engine_.CheckStopRequest()) break;
-      if (showProgress) progress.SetStageProgress(static_cast<float>(p - in_) * scale);
+      if (p >= nextCheck || ++lexemes >= kCheckLexemes) {
+        if (engine_.CheckStopRequest()) break;
+        if (showProgress) progress.SetStageProgress(static_cast<float>(p - in_) * scale);
+        nextCheck = end_ - p > kCheckBytes ? p + kCheckBytes : end_;
+        lexemes = 0;
+      }
       const size_t index = depth_;
       TTagStackEntry& e = stack_[index];
       p = scanner.NextLexeme(p, e);
@@ -599,10 +610,17 @@ bool TPellucid::ProcessFile(const std::string& input, const std::string& result,
   } else {
     std::string temp;
     platform::OutputFile out;
-    if (!out.CreateUnique(platform::TempFolder() + "out", ".html", temp, &error)) {
+    // Beside the input under a hidden name, so that the last step is one
+    // rename on the same file system, with the input's mode and owner.
+    const std::string folder = platform::ExtractFileDir(result);
+    const std::string prefix = (folder.empty() ? std::string() : folder + "/") + "." +
+                               platform::ExtractFileName(result) + ".pellucid-";
+    if (!out.CreateUnique(prefix, ".tmp", temp, &error)) {
       status_ = 1;
       failed = true;
       Report(Format("Error while opening output file \"%s\":\r\n%s", {temp, error}), 4);
+    } else {
+      platform::CopyFileAccess(input, out.Handle());
     }
     bool produced = false;
     if (!failed) {

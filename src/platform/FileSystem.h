@@ -125,6 +125,22 @@ class OutputFile {
 
  private:
   int fd_ = -1;
+  // A file made by Create counts as pending until it is closed well; one
+  // made by CreateUnique until MoveFileReplace moves it away.
+  std::string pending_;
 };
+
+// Files that exist only while a document is written: a result being
+// written, the temporary result of in-place cleaning. OutputFile registers
+// them; a program that has to end at once removes what is left with
+// RemovePendingFiles, so that it leaves no half-written file behind.
+void RegisterPendingFile(const std::string& path);
+void ForgetPendingFile(const std::string& path);
+void RemovePendingFiles();
+
+// Gives the open file `fd` the permission bits of `model`, and its owner
+// and group as far as the process may set them. False when `model` cannot
+// be read or the mode cannot be set.
+bool CopyFileAccess(const std::string& model, int fd);
 
 }  // namespace pellucid::platform
