@@ -36,7 +36,7 @@ trap cleanup EXIT INT TERM HUP
 ssh-keygen -q -t ed25519 -N '' -f "$scratch/client_key"
 install -m 0600 "$scratch/client_key.pub" "$scratch/authorized_keys"
 free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  "$(command -v /usr/bin/python3 || command -v python3)" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 logins=()
 for host in a b; do
@@ -95,8 +95,8 @@ returned=$(find . -name '*.cleaned' | wc -l)
 while IFS= read -r -d '' file; do
   cmp -s "$file.cleaned" "$scratch/local/${file#./}" || fail "$file differs from the local run"
 done < <(find . -type f ! -name '*.cleaned' -print0)
-hosts=$(awk 'NR > 1 { print $2 }' "$scratch/joblog" | sort -u | wc -l)
+hosts=$(awk -F'\t' 'NR > 1 { print $2 }' "$scratch/joblog" | sort -u | wc -l)
 ((hosts == 2)) || fail "the jobs ran on $hosts hosts, not on both"
-failed=$(awk 'NR > 1 && $7 != 0' "$scratch/joblog" | wc -l)
+failed=$(awk -F'\t' 'NR > 1 && $7 != 0' "$scratch/joblog" | wc -l)
 ((failed == 0)) || fail "$failed jobs failed"
 echo "cluster-test.sh: $count documents cleaned on 2 hosts through ssh, identical to the local run"

@@ -141,6 +141,11 @@ void TBatchRun::SetProgressCallback(std::function<void(const TRunProgress&)> cal
   progressCallback_ = std::move(callback);
 }
 
+std::string TBatchRun::Absolute(const std::string& path) const {
+  if (path.empty() || path.front() == '/' || folder_.size() < 2) return platform::ExpandFileName(path);
+  return platform::ExpandFileName(folder_ + path);
+}
+
 void TBatchRun::Gate(const std::function<void()>& effect) {
   if (!TConversionThread::CommitCurrent(effect)) throw EConversionAbandoned{};
 }
@@ -175,6 +180,7 @@ void TBatchRun::Execute(TRunKind kind) {
     if (TakesPart(*project_.Item(i), kind)) ++itemsToProcess_;
   documentsConverted_ = 0;
   results_.clear();
+  folder_ = platform::IncludeTrailingPathDelimiter(platform::ExpandFileName("."));
   stopped_ = terminated_ = false;
   runProgress_ = TRunProgress{};
   runProgress_.itemsToProcess = itemsToProcess_;
@@ -422,7 +428,7 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
       if (opt->UseRelativePaths) {
         base = platform::ExtractFileDir(platform::ExpandFileName(project_.FileName()));
       } else {
-        base = platform::ExtractFileDir(platform::ExpandFileName(ri.InputFileName));
+        base = platform::ExtractFileDir(Absolute(ri.InputFileName));
         if (!relativeFolder.empty() && base.size() >= relativeFolder.size())
           base = platform::ExcludeTrailingPathDelimiter(
               base.substr(0, platform::IncludeTrailingPathDelimiter(base).size() -
@@ -446,7 +452,7 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
     }
     // Two documents of one run never write the same result file: the later
     // one is skipped, and both are warned.
-    const std::string target = platform::ExpandFileName(ri.ResultFileName());
+    const std::string target = Absolute(ri.ResultFileName());
     const auto [claim, fresh] = results_.try_emplace(target, &statistics);
     if (!fresh) {
       task->clashWith = claim->second;
@@ -523,7 +529,7 @@ bool TBatchRun::FinishDocument(Task& task) {
   if (task.clashWith && !stopped_)
     task.clashWith->AddReport(
         core::Format("The result file %s is also the result of %s, which was not cleaned",
-                     {platform::ExpandFileName(task.ri.ResultFileName()), task.clashText}),
+                     {Absolute(task.ri.ResultFileName()), task.clashText}),
         kReportWarning);
   if (task.exception) return false;
   if (task.counted) ++documentsConverted_;

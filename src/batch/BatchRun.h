@@ -127,6 +127,9 @@ class TBatchRun : public std::enable_shared_from_this<TBatchRun> {
   // Runs an effect of the run unless its thread was abandoned; then the
   // thread unwinds without touching anything more.
   static void Gate(const std::function<void()>& effect);
+  // A path made absolute against the current folder of the run, taken once
+  // when the run starts (a run does not change it).
+  std::string Absolute(const std::string& path) const;
   void SetHeader(const std::string& text);
   void Notify();
 
@@ -144,6 +147,7 @@ class TBatchRun : public std::enable_shared_from_this<TBatchRun> {
   // Result files of the run so far (absolute names) and the statistics of
   // the document that writes each.
   std::unordered_map<std::string, engine::TStatistics*> results_;
+  std::string folder_;
   // The names of the cancel, limit and skip signals, for the options'
   // Data1 to Data3; taken once per run.
   std::string signalNames_[3];

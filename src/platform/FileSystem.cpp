@@ -400,11 +400,13 @@ bool InputFile::Open(const std::string& path, std::string* error) {
   // can still be read.
   (void)::flock(fd, LOCK_SH | LOCK_NB);
   pipe_ = false;
+  size_ = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
   fd_ = fd;
   return true;
 }
 
 int64_t InputFile::Size() const {
+  if (fd_ >= 0 && size_ >= 0) return size_;
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
   return st.st_size;
@@ -450,12 +452,14 @@ OutputFile::~OutputFile() {
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), pending_(std::move(other.pending_)) {}
+    : fd_(std::exchange(other.fd_, -1)), written_(other.written_),
+      pending_(std::move(other.pending_)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    written_ = other.written_;
     pending_ = std::move(other.pending_);
   }
   return *this;
@@ -511,6 +515,7 @@ bool OutputFile::Create(const std::string& path, std::string* error) {
     return false;
   }
   pending_ = path;
+  written_ = 0;
   return true;
 }
 
@@ -527,6 +532,7 @@ bool OutputFile::CreateUnique(const std::string& prefix, const std::string& suff
   // Between creating and registering, an end at once can still leave it.
   RegisterPendingFile(pattern);
   pending_.clear();
+  written_ = 0;
   path = pattern;
   return true;
 }
@@ -542,14 +548,12 @@ bool OutputFile::Write(const void* data, size_t n, std::string* error) {
     SetError(error, EBADF);
     return false;
   }
-  return WriteStream(fd_, data, n, error);
+  if (!WriteStream(fd_, data, n, error)) return false;
+  written_ += static_cast<int64_t>(n);
+  return true;
 }
 
-int64_t OutputFile::Size() const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
-  return st.st_size;
-}
+int64_t OutputFile::Size() const { return fd_ < 0 ? -1 : written_; }
 
 bool OutputFile::Sync(std::string* error) {
   if (fd_ < 0) {

@@ -96,6 +96,7 @@ class InputFile {
  private:
   int fd_ = -1;
   bool pipe_ = false;
+  int64_t size_ = -1;  // of a regular file, as it was when opened
 };
 
 // A file created (or truncated) for writing with mode 0666 less the umask.
@@ -117,7 +118,8 @@ class OutputFile {
                     std::string* error);
   bool IsOpen() const { return fd_ >= 0; }
   bool Write(const void* data, size_t n, std::string* error);
-  // Current size in bytes, -1 when not open.
+  // Bytes written since Create or CreateUnique (the file's size, as both
+  // start it empty); -1 when not open.
   int64_t Size() const;
   bool Sync(std::string* error);
   bool Close(std::string* error);
@@ -125,6 +127,7 @@ class OutputFile {
 
  private:
   int fd_ = -1;
+  int64_t written_ = 0;  // the file is new or truncated: its size
   // A file made by Create counts as pending until it is closed well; one
   // made by CreateUnique until MoveFileReplace moves it away.
   std::string pending_;
