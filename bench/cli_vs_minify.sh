@@ -40,10 +40,11 @@ timed() {
 }
 pellucid1() { rm -rf "$scratch/p1"; mkdir "$scratch/p1"; taskset -c 0 "$cli" clean -q -o "$scratch/p1/" "${files[@]}"; }
 pellucid2() { rm -rf "$scratch/p2"; mkdir "$scratch/p2"; taskset -c 0,1 "$cli" clean -q --jobs 2 -o "$scratch/p2/" "${files[@]}"; }
-minify1() { rm -rf "$scratch/m"; GOMAXPROCS=1 taskset -c 0 minify -q -r -o "$scratch/m/" "$scratch/in/"; }
+minify1() { rm -rf "$scratch/m"; GOMAXPROCS=1 taskset -c 0 minify -r -o "$scratch/m/" "$scratch/in/"; }
 
 # Warm the page cache and both programs.
-pellucid1 >/dev/null 2>&1; minify1 >/dev/null 2>&1
+pellucid1 >/dev/null 2>&1 || true
+minify1 >/dev/null 2>&1 || true
 read -r _ _ _ idle0 _ < <(head -1 /proc/stat | awk '{ print $1, $2, $3, $5, $0 }')
 total0=$(head -1 /proc/stat | awk '{ s = 0; for (i = 2; i <= NF; i++) s += $i; print s }')
 : >"$scratch/p1.t"; : >"$scratch/p2.t"; : >"$scratch/m.t"

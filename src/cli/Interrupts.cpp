@@ -1,10 +1,12 @@
 #include "cli/Interrupts.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
 #include "platform/FileSystem.h"
 
@@ -24,15 +26,25 @@ sigset_t StopSignals() {
 
 TInterruptWatcher::TInterruptWatcher(std::function<void()> onFirst) {
   // The stop signals are blocked in this thread (and so in every thread
-  // started later) and taken by the watcher with sigtimedwait.
+  // started later) and read by the watcher from a signal descriptor; an
+  // event descriptor wakes it when the run is over, so that ending waits
+  // for nothing.
   const sigset_t set = StopSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  thread_ = std::thread([this, set, onFirst = std::move(onFirst)] {
+  signals_ = ::signalfd(-1, &set, SFD_CLOEXEC);
+  wake_ = ::eventfd(0, EFD_CLOEXEC);
+  thread_ = std::thread([this, onFirst = std::move(onFirst)] {
     int count = 0;
-    const timespec slice{0, 100 * 1000 * 1000};
+    pollfd fds[2] = {{signals_, POLLIN, 0}, {wake_, POLLIN, 0}};
     while (!stop_.load()) {
-      const int sig = sigtimedwait(&set, nullptr, &slice);
-      if (sig < 0) continue;
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents) return;
+      signalfd_siginfo info{};
+      if (::read(signals_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+      const int sig = static_cast<int>(info.ssi_signo);
       if (++count >= 2) {
         // No half-written result and no temporary file stays behind.
         platform::RemovePendingFiles();
@@ -48,7 +60,11 @@ TInterruptWatcher::TInterruptWatcher(std::function<void()> onFirst) {
 
 TInterruptWatcher::~TInterruptWatcher() {
   stop_.store(true);
+  const uint64_t one = 1;
+  (void)!::write(wake_, &one, sizeof one);
   if (thread_.joinable()) thread_.join();
+  ::close(signals_);
+  ::close(wake_);
   const sigset_t set = StopSignals();
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }

@@ -20,6 +20,8 @@ class TInterruptWatcher {
 
  private:
   std::atomic<bool> stop_{false};
+  int signals_ = -1;  // signalfd of the stop signals
+  int wake_ = -1;     // eventfd that ends the watcher
   std::thread thread_;
 };
 
