@@ -39,12 +39,13 @@ void AddBatchOptions(CLI::App& command, pellucid::cli::BatchRequest& request) {
   command.add_flag("--table", request.table,
                    "After the run, print a table of every document: sizes, ratio, status");
   auto* verbose = command.add_flag_callback(
-      "-v,--verbose", [&request] { request.verbosity = pellucid::cli::TVerbosity::vbVerbose; },
+      "-v,--verbose", [&request] { request.verbosity = pellucid::cli::TVerbosity::vbVerbose; });
+  verbose->description(
       "Also print the notices of the cleaning, and a line per document when standard error "
       "is not a terminal");
   auto* quiet = command.add_flag_callback(
-      "-q,--quiet", [&request] { request.verbosity = pellucid::cli::TVerbosity::vbQuiet; },
-      "Print nothing but errors");
+      "-q,--quiet", [&request] { request.verbosity = pellucid::cli::TVerbosity::vbQuiet; });
+  quiet->description("Print nothing but errors");
   quiet->excludes(verbose);
   command.add_option("--report", request.reportFile,
                      "Write a report of the run as JSON to this file: per document the input, "
