@@ -312,18 +312,42 @@ class TPellucid::Pass {
       std::memcpy(o, p, rest);
       o += rest;
     } else {
+      // Every quotation mark opens a value, unless the scanner found marks
+      // that a browser reads as ordinary characters: then only the marks
+      // that open values do, and the others are written as they stand.
+      const uint8_t* const* opening = nullptr;
+      if (e.StrayQuotes) {
+        marks_.clear();
+        bool stray = false;
+        TTagScanner::ReadAttributes(nameEnd, lexEnd, stray, &marks_);
+        marks_.push_back(lexEnd);
+        opening = marks_.data();
+      }
+      auto opens = [&opening](const uint8_t* mark) {
+        if (!opening) return true;
+        while (*opening < mark) ++opening;
+        return *opening == mark;
+      };
       while (p < lexEnd) {
         if (deleteSpaces_) {
           const uint8_t* run = p;
           while (p < lexEnd && kWhiteSpace[*p]) ++p;
           if (p > run && p < lexEnd && *p != '=' && *p != '>') *o++ = *run;
-          while (p < lexEnd && !kSpaceOrQuote[*p]) *o++ = *p++;
+          for (;;) {
+            while (p < lexEnd && !kSpaceOrQuote[*p]) *o++ = *p++;
+            if (p == lexEnd || kWhiteSpace[*p] || opens(p)) break;
+            *o++ = *p++;
+          }
           if (p > nameEnd && p[-1] == '=')
             while (p < lexEnd && kWhiteSpace[*p]) ++p;
         } else {
-          while (p < lexEnd && *p != '"' && *p != '\'') *o++ = *p++;
+          for (;;) {
+            while (p < lexEnd && *p != '"' && *p != '\'') *o++ = *p++;
+            if (p == lexEnd || opens(p)) break;
+            *o++ = *p++;
+          }
         }
-        if (p < lexEnd && (*p == '"' || *p == '\'')) {
+        if (p < lexEnd && (*p == '"' || *p == '\'') && opens(p)) {
           const uint8_t mark = *p;
           const uint8_t* value = p + 1;
           const auto* found =
@@ -354,6 +378,7 @@ class TPellucid::Pass {
   ByteBuffer& out_;
   size_t pos_ = 0;
   std::vector<TTagStackEntry> stack_;
+  std::vector<const uint8_t*> marks_;  // opening marks of the tag being written
   size_t depth_ = 1;
   TTagActions context_;
   TLexemType prevType_ = ltText;
