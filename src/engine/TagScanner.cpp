@@ -194,61 +194,73 @@ const uint8_t* TTagScanner::FindTagEnd(const uint8_t* p) const {
   return end_;
 }
 
-// A tag whose name begins with a letter, when strings are pre-processed: a
-// tag without quotation marks before its first ">" ends there; the others
-// are read as a browser reads them.
-const uint8_t* TTagScanner::FindAttributesEnd(const uint8_t* p, TTagStackEntry& e) const {
-  for (const uint8_t* q = p; q < end_; ++q) {
-    if (!kTagEndOrQuote[*q]) continue;
-    if (*q == '>') return q + 1;
-    return ReadAttributes(p, end_, e.StrayQuotes, nullptr);
-  }
-  return end_;
+namespace {
+
+// Reading a tag's attributes as a browser does: the states, the classes of
+// bytes that move between them, and the moves. A quotation mark moves as an
+// ordinary character except where it opens a value (in kBeforeValue).
+enum AttrState : uint8_t {
+  kTagName,      // the rest of the tag name: up to white space, "/" or ">"
+  kBeforeName,   // white space before an attribute name
+  kName,         // an attribute name
+  kAfterName,    // white space after an attribute name
+  kBeforeValue,  // after "=" and the white space that follows it
+  kUnquoted,     // an unquoted value: up to white space or ">"
+  kAfterValue,   // right after the closing mark of a quoted value
+  kSelfClosing,  // after "/"
+};
+enum AttrClass : uint8_t { kOther, kSpace, kSlash, kEquals, kGreater, kQuote };
+
+constexpr std::array<uint8_t, 256> MakeAttrClasses() {
+  std::array<uint8_t, 256> t{};
+  for (size_t c = 0; c < 256; ++c) t[c] = kTagSpace[c] ? kSpace : kOther;
+  t['/'] = kSlash;
+  t['='] = kEquals;
+  t['>'] = kGreater;
+  t['"'] = kQuote;
+  t['\''] = kQuote;
+  return t;
 }
+constexpr std::array<uint8_t, 256> kAttrClass = MakeAttrClasses();
+
+// kNextState[state][class] for the classes kOther, kSpace, kSlash, kEquals.
+constexpr AttrState kNextState[8][4] = {
+    /* kTagName     */ {kTagName, kBeforeName, kSelfClosing, kTagName},
+    /* kBeforeName  */ {kName, kBeforeName, kSelfClosing, kName},
+    /* kName        */ {kName, kAfterName, kSelfClosing, kBeforeValue},
+    /* kAfterName   */ {kName, kAfterName, kSelfClosing, kBeforeValue},
+    /* kBeforeValue */ {kUnquoted, kBeforeValue, kUnquoted, kUnquoted},
+    /* kUnquoted    */ {kUnquoted, kBeforeName, kUnquoted, kUnquoted},
+    /* kAfterValue  */ {kName, kBeforeName, kSelfClosing, kName},
+    /* kSelfClosing */ {kName, kBeforeName, kSelfClosing, kName},
+};
+
+}  // namespace
 
 const uint8_t* TTagScanner::ReadAttributes(const uint8_t* p, const uint8_t* end, bool& stray,
                                            std::vector<const uint8_t*>* marks) {
-  enum State : uint8_t {
-    kTagName,      // the rest of the tag name: up to white space, "/" or ">"
-    kBeforeName,   // white space before an attribute name
-    kName,         // an attribute name
-    kAfterName,    // white space after an attribute name
-    kBeforeValue,  // after "=" and the white space that follows it
-    kUnquoted,     // an unquoted value: up to white space or ">"
-    kAfterValue,   // right after the closing mark of a quoted value
-    kSelfClosing,  // after "/"
-  };
-  State s = kTagName;
-  for (; p < end; ++p) {
-    const uint8_t c = *p;
-    if (c == '>') return p + 1;
-    const bool quote = c == '"' || c == '\'';
-    if (quote) {
+  AttrState s = kTagName;
+  while (p < end) {
+    uint8_t c = kAttrClass[*p];
+    if (c == kGreater) return p + 1;
+    if (c == kQuote) {
       if (s == kBeforeValue) {
         if (marks) marks->push_back(p);
         const auto* close = static_cast<const uint8_t*>(
-            std::memchr(p + 1, c, static_cast<size_t>(end - p - 1)));
+            std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1)));
         if (!close) return end;
-        p = close;
+        p = close + 1;
         s = kAfterValue;
         continue;
       }
       stray = true;
+      c = kOther;
     }
-    if (kTagSpace[c]) {
-      if (s == kName)
-        s = kAfterName;
-      else if (s != kAfterName && s != kBeforeValue)
-        s = kBeforeName;
-    } else if (c == '/' && s != kUnquoted && s != kBeforeValue) {
-      s = kSelfClosing;
-    } else if (c == '=' && (s == kName || s == kAfterName)) {
-      s = kBeforeValue;
-    } else if (s == kBeforeValue) {
-      s = kUnquoted;
-    } else if (s != kTagName && s != kName && s != kUnquoted) {
-      s = kName;  // any other character, "=" and quotation marks included, begins a name
-    }
+    s = kNextState[s][c];
+    ++p;
+    // Names and unquoted values: their ordinary characters change nothing.
+    if (s == kName || s == kUnquoted || s == kTagName)
+      while (p < end && kAttrClass[*p] == kOther) ++p;
   }
   return end;
 }
@@ -393,7 +405,7 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
   else if (e.LexemType == ltNonHTML)
     q = IsPlaintext(e) ? end_ : FindNonHTMLEnd(n, e);
   else if (preProcessStrings_ && e.NameLength > 0 && IsLetter(*e.NamePos))
-    q = FindAttributesEnd(n, e);
+    q = ReadAttributes(n, end_, e.StrayQuotes, nullptr);
   else
     q = FindTagEnd(n);
   e.Length = static_cast<size_t>(q - p);

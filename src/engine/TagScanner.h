@@ -125,7 +125,6 @@ class TTagScanner {
   void BuildIndex() const;
   const TTagDesc* Lookup(const uint8_t* name, size_t length, size_t hash) const;
   const uint8_t* FindTagEnd(const uint8_t* p) const;
-  const uint8_t* FindAttributesEnd(const uint8_t* p, TTagStackEntry& e) const;
   const uint8_t* FindNamelessEnd(const uint8_t* p) const;
   bool IsPlaintext(const TTagStackEntry& e) const;
   const uint8_t* FindNonHTMLEnd(const uint8_t* afterName, const TTagStackEntry& e) const;
