@@ -27,6 +27,7 @@ bool THTMLFileConverter::Open() {
   if (TIntfProgressIndicator* progress = ProgressIndicator())
     progress->SetHeaderText("Initializing Pellucid...");
   engine_->SetStop(false);
+  preparedFor_ = nullptr;
   return true;
 }
 
@@ -43,10 +44,13 @@ int THTMLFileConverter::ConvertFile(engine::TResultInfo& result,
   // after a forced termination.
   std::shared_ptr<engine::TPellucid> engine = engine_;
   engine->SetStatistics(&statistics);
-  engine->SetOptions(opt);
+  if (preparedFor_ != &opt) {
+    engine->SetOptions(opt);
+    engine->BuildTagTable();
+    preparedFor_ = &opt;
+  }
   engine->SetProgressIndicator(&ProgressInterface());
   if (TIntfProgressIndicator* progress = ProgressIndicator()) progress->ResetDocumentState();
-  engine->BuildTagTable();
   engine->SetStop(false);
   SendStartConversion();
   statistics.BackupFile.clear();

@@ -30,6 +30,11 @@ class THTMLFileConverter : public TAbstractFileConverter {
 
   // Shared with a conversion thread that may outlive a forced termination.
   std::shared_ptr<engine::TPellucid> engine_;
+  // The options the engine holds, with its tag table built from them: a run
+  // does not change the cleaning options of an options object, so the
+  // documents that share one are not given a fresh copy each. Forgotten
+  // when the converter opens.
+  const engine::TOpt* preparedFor_ = nullptr;
 };
 
 }  // namespace pellucid::batch

@@ -564,6 +564,11 @@ void TfmMain::ReloadProject() {
   ClearItemViews();
   if (name.empty() || !QFileInfo::exists(ToQ(name))) {
     project_->Clear();
+  } else if (QFileInfo(ToQ(name)).size() == 0) {
+    // A project file created empty (the settings' default on a first start)
+    // is an empty project, written out so that the file holds one.
+    project_->Clear();
+    if (!project_->SaveToFile(name)) Boxes().Error(this, DisplayText("\"" + name + "\" could not be written"));
   } else {
     try {
       project_->LoadFromFile(name);
