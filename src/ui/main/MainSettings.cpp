@@ -2,6 +2,7 @@
 
 #include "batch/Watchdog.h"
 #include "options/CommandLineOptions.h"
+#include "ui/batch/StatisticsView.h"
 
 namespace pellucid::ui {
 
@@ -24,6 +25,7 @@ const core::ClassInfo& TMainWindowSettings::StaticClassInfo() {
           .Object("ResultFormPos", &T::ResultFormPos)
           .Object("StOpt", &T::StOpt)
           .Object("Converter", &T::Converter)
+          .Object("StatisticsSaver", &T::StatisticsSaver)
           .Build();
   return info;
 }

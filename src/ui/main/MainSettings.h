@@ -21,6 +21,8 @@ class TAbstractFileConverter;
 
 namespace pellucid::ui {
 
+class TStatisticsSaverOptions;
+
 inline constexpr int kMaxRecentProjects = 9;
 
 class TMainWindowSettings : public core::TPersistent {
@@ -50,6 +52,7 @@ class TMainWindowSettings : public core::TPersistent {
   // Owned elsewhere; set by the main window before loading or saving.
   options::TCommandLineOptions* StOpt = nullptr;
   batch::TAbstractFileConverter* Converter = nullptr;
+  TStatisticsSaverOptions* StatisticsSaver = nullptr;
 };
 
 }  // namespace pellucid::ui
