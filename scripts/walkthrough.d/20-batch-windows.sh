@@ -26,6 +26,13 @@ bw_box() {
   done
   return 1
 }
+bw_closed_id() {  # waits until the window is no longer shown
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -q "^$1\$" || return 0
+    sleep 0.2
+  done
+  return 1
+}
 # Removes the last item of the list (an item this file added).
 bw_delete_last() {
   key "$MAIN" alt+1
@@ -59,11 +66,14 @@ bw_ini | grep -q '^TimeoutAfterAbortRequest=10' || fail "settings.ini lacks the 
 bw_ini | grep -qF "LogFile=$bw_log" || fail "settings.ini lacks the log file"
 
 step "the question dialog: a file handed over twice"
-"$PELLUCID" "$WORK/docs/notes.html" || fail "handing over notes.html again failed"
+# The second start waits until the running program has taken the file.
+"$PELLUCID" "$WORK/docs/notes.html" &
+bw_second=$!
 qid=$(bw_box 10) || fail "no question about the duplicate"
 shot batch-question "$qid"
 key "$qid" alt+n
-sleep 0.5
+wait "$bw_second" || fail "handing over notes.html again failed"
+bw_closed_id "$qid" || fail "No did not close the question"
 
 step "a folder with a stalled document: the watchdog ends it"
 mkdir -p "$WORK/stall"
@@ -90,7 +100,8 @@ bw_delete_last
 
 step "a long run paused, skipped and aborted from the progress window"
 mkdir -p "$WORK/many"
-for i in $(seq 1 6000); do cp "$root/samples/notes.html" "$WORK/many/page$i.html"; done
+bw_page=$(cat "$root/samples/notes.html")
+for i in $(seq 1 6000); do printf '%s\n' "$bw_page" >"$WORK/many/page$i.html"; done
 "$PELLUCID" "$WORK/many" || fail "handing over the big folder failed"
 sleep 1
 key "$MAIN" ctrl+Return
@@ -111,9 +122,10 @@ done_many=$(grep -c "many/page[0-9]*.html\" processed successfully" "$bw_log" ||
 [ "$done_many" -lt 6000 ] || fail "the run went on after Abort"
 
 step "Item Info of the folder, then the folder goes again"
-key "$MAIN" alt+2
 xdotool mousemove --window "$MAIN" 300 120 click 1
 key "$MAIN" End
+sleep 0.5
+key "$MAIN" alt+2
 sleep 1
 shot batch-item-info "$MAIN"
 bw_delete_last

@@ -303,6 +303,13 @@ void TQtProgressView::OpenWindow(const batch::TProgressWindowSetup& setup) {
       form_->setAttribute(Qt::WA_DeleteOnClose);
       connect(form_, &QObject::destroyed, this, [this] { Q_EMIT Closed(); });
       if (OnFormCreated) OnFormCreated(form_);
+      // The clock goes on while a document stalls: the times are redrawn
+      // every second, without counting as progress.
+      auto* clock = new QTimer(form_);
+      connect(clock, &QTimer::timeout, this, [this] {
+        if (form_) form_->ApplyDisplay(indicator_.CurrentDisplay());
+      });
+      clock->start(1000);
     }
     flush_.Run();
     form_->Setup(setup);
