@@ -108,7 +108,7 @@ key "$MAIN" ctrl+Return
 prog=$(wait_window 'HTML Optimization progress') || fail "no progress window"
 key "$prog" alt+p
 sleep 1
-shot batch-progress-paused "$prog"
+shot batch-progress "$prog"
 key "$prog" alt+s
 sleep 0.5
 key "$prog" alt+a

@@ -103,6 +103,9 @@ TfmMain::TfmMain(options::TCommandLineOptions& stOpt, QWidget* parent)
 }
 
 TfmMain::~TfmMain() {
+  // The log view lets go of the logger before the logger goes.
+  delete logSink_;
+  logSink_ = nullptr;
   TCommonObjects& common = TCommonObjects::Instance();
   if (common.Project == project_.get()) common.Project = nullptr;
   stOpt_.OnHintsChanged = nullptr;
