@@ -74,6 +74,7 @@ class StallMeter {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s PELLUCID-CLI [DOCUMENTS]\n", argv[0]);
     return 2;
@@ -121,8 +122,9 @@ int main(int argc, char** argv) {
   // Item Info of the folder item that run left.
   window.Pages()->setCurrentIndex(1);
   window.StatisticsSaver()->ShowText(QString());
+  QCoreApplication::processEvents();
   t.restart();
-  window.SelectRows({0}, 0);
+  window.StatisticsSaver()->ShowItem(window.Project().Item(0));
   QCoreApplication::processEvents();
   std::printf("Item Info of a folder item of %d documents: %.1f ms (%d rows under it)\n", count, Ms(t),
               window.StatisticsSaver()->Model()->rowCount(window.StatisticsSaver()->Model()->index(0, 0)));

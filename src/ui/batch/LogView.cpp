@@ -35,11 +35,16 @@ QVariant TConversionLogModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const Line& line = lines_[static_cast<size_t>(index.row())];
   switch (role) {
-    case Qt::DisplayRole: {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
       QString text = line.text;
       // A trailing line end adds no line of its own.
       if (text.endsWith(QStringLiteral("\r\n"))) text.chop(2);
-      text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      // Rows share one height, so that a log of 100,000 lines scrolls and
+      // grows without measuring every row: a message of several lines
+      // shows them side by side, the tool tip one below the other.
+      text.replace(QStringLiteral("\r\n"), role == Qt::DisplayRole ? QStringLiteral(" | ")
+                                                                     : QStringLiteral("\n"));
       return text;
     }
     case Qt::DecorationRole:
@@ -93,6 +98,7 @@ TConversionLogView::TConversionLogView(QTreeView* tree, batch::TConversionLogger
   tree_->setModel(model_);
   tree_->setRootIsDecorated(false);
   tree_->setHeaderHidden(true);
+  tree_->setUniformRowHeights(true);
   tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   menu_->setObjectName(QStringLiteral("pmLog"));

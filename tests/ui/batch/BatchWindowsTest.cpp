@@ -403,7 +403,11 @@ class BatchWindowsTest : public QObject {
     const QStringList lines = LogTexts(*w);
     QVERIFY(lines.filter(QStringLiteral("ok.htm\" processed successfully")).size() == 1);
     QVERIFY(lines.filter(QStringLiteral("Error while processing")).size() == 1);
-    QVERIFY(lines.last().endsWith(QStringLiteral("first line\nsecond line")));
+    QVERIFY(lines.last().endsWith(QStringLiteral("first line | second line")));
+    TConversionLogModel* m = w->LogSink()->Model();
+    QVERIFY(m->data(m->index(m->rowCount() - 1, 0), Qt::ToolTipRole)
+                .toString()
+                .endsWith(QStringLiteral("first line\nsecond line")));
 
     // Save and clear from the pop-up menu.
     const QString saved = Path(QStringLiteral("saved.txt"));
