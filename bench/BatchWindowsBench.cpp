@@ -70,6 +70,17 @@ class StallMeter {
   double worst_ = 0;
 };
 
+// Boxes are printed and answered at once: a benchmark never waits for a
+// user.
+class PrintedBoxes : public TQtMessageBoxes {
+ public:
+  TModalResult MessageBox(QWidget*, const QString& text, TMsgDlgType, TMsgDlgButtons buttons,
+                          const QString& = {}) override {
+    std::fprintf(stderr, "box: %s\n", qPrintable(text));
+    return (buttons & mbYes) ? TModalResult::mrYes : TModalResult::mrOk;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +95,8 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   qputenv("PELLUCID_SETTINGS_DIR", (dir.path() + QStringLiteral("/settings")).toUtf8());
   batch::RegisterProjectClasses();
+  PrintedBoxes boxes;
+  SetBoxes(&boxes);
 
   // The same documents twice, one copy for each program.
   MakeDocuments(dir.path() + QStringLiteral("/cli"), count);
