@@ -1,4 +1,5 @@
 #include "batch/BatchConvOpt.h"
+#include "batch/StatisticsCheck.h"
 
 #include <fcntl.h>
 #include <locale.h>
@@ -459,7 +460,9 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
         auto statistics = std::make_unique<TStatistics>();
         serializer.ReadObject(*statistics, ini, nullptr, section + ".Statistics");
         NamesFromRecords(*statistics);
+        std::string damage = batch::StatisticsDamage(*statistics);
         item->SetStatistics(std::move(statistics));
+        item->StatisticsDamage = std::move(damage);
       }
       const int64_t shared = ReadInteger(ini, section, "Opt", -2);
       if (shared == -2) {

@@ -169,7 +169,7 @@ void PrintStatisticsRows(const batch::TBatchConvOpt& project, batch::TRunKind ki
   for (int i = 0; i < project.Count(); ++i) {
     const batch::TAggrConvOpt& item = *project.Item(i);
     if (batch::TBatchRun::TakesPart(item, kind))
-      PrintRows(rows.ItemRows(item.RI.InputFileName, item.Statistics()), 0, out);
+      PrintRows(rows.ItemRows(item.RI.InputFileName, item.Statistics(), item.StatisticsDamage), 0, out);
   }
 }
 

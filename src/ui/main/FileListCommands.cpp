@@ -22,6 +22,7 @@
 #include "ui/common/QtText.h"
 #include "ui/main/FileListView.h"
 #include "ui/main/MainWindow.h"
+#include "ui/batch/StatisticsView.h"
 #include "ui/main/ProjectFileModel.h"
 
 namespace pellucid::ui {
@@ -140,10 +141,15 @@ void TfmMain::UpdateCommands() {
 
 void TfmMain::SelectionChanged() {
   UpdateCommands();
+  ShowSelectedItemInfo();
   if (OnSelectionChanged) OnSelectionChanged();
 }
 
 void TfmMain::ClearItemViews() {
+  if (statisticsSaver_) {
+    statisticsSaver_->Forget();
+    ShowSelectedItemInfo();
+  }
   if (OnClearItemViews) OnClearItemViews();
 }
 

@@ -3,6 +3,7 @@
 #include "batch/Watchdog.h"
 #include "options/CommandLineOptions.h"
 #include "services/WebUpdater.h"
+#include "ui/batch/StatisticsView.h"
 
 namespace pellucid::ui {
 
@@ -26,6 +27,7 @@ const core::ClassInfo& TMainWindowSettings::StaticClassInfo() {
           .Object("StOpt", &T::StOpt)
           .Object("Converter", &T::Converter)
           .Object("WebUpdater", &T::WebUpdater)
+          .Object("StatisticsSaver", &T::StatisticsSaver)
           .Build();
   return info;
 }

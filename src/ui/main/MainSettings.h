@@ -24,6 +24,8 @@ class TWebUpdater;
 
 namespace pellucid::ui {
 
+class TStatisticsSaverOptions;
+
 inline constexpr int kMaxRecentProjects = 9;
 
 class TMainWindowSettings : public core::TPersistent {
@@ -54,6 +56,7 @@ class TMainWindowSettings : public core::TPersistent {
   options::TCommandLineOptions* StOpt = nullptr;
   batch::TAbstractFileConverter* Converter = nullptr;
   services::TWebUpdater* WebUpdater = nullptr;
+  TStatisticsSaverOptions* StatisticsSaver = nullptr;
 };
 
 }  // namespace pellucid::ui

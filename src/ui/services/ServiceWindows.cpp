@@ -1,5 +1,6 @@
 #include "ui/services/ServiceWindows.h"
 
+#include <cmath>
 #include <thread>
 
 #include "batch/BatchConvOpt.h"
@@ -7,6 +8,7 @@
 #include "core/Messages.h"
 #include "engine/Options.h"
 #include "services/WebUpdater.h"
+#include "ui/batch/SettingsDialog.h"
 #include "ui/common/CommonObjects.h"
 #include "ui/common/MessageBoxes.h"
 #include "ui/common/QtText.h"
@@ -43,6 +45,31 @@ bool checking = false;
 services::TWebUpdater& WebUpdater() {
   static services::TWebUpdater updater;
   return updater;
+}
+
+namespace {
+
+// The settings dialog's view of the program's update checker.
+class TWebUpdaterSettingsView : public IUpdateSettings {
+ public:
+  bool AutoUpdate() const override { return WebUpdater().AutoUpdate; }
+  void SetAutoUpdate(bool on) override { WebUpdater().AutoUpdate = on; }
+  bool CheckForBeta() const override { return WebUpdater().CheckForBeta; }
+  void SetCheckForBeta(bool on) override { WebUpdater().CheckForBeta = on; }
+  int AutoUpdateInterval() const override { return WebUpdater().AutoUpdateInterval; }
+  void SetAutoUpdateInterval(int days) override { WebUpdater().AutoUpdateInterval = days; }
+  QDate LastUpdateDate() const override {
+    // Day numbers count from 30 December 1899.
+    return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(WebUpdater().LastUpdateDate())));
+  }
+  void CheckNow(QWidget* parent) override { CheckForUpdatesNow(parent, WebUpdater(), true); }
+};
+
+}  // namespace
+
+IUpdateSettings& UpdateSettings() {
+  static TWebUpdaterSettingsView view;
+  return view;
 }
 
 void InstallServiceWindows(batch::TConversionLogger* logger) {

@@ -23,6 +23,10 @@ namespace pellucid::ui {
 // The program's one update checker; its settings are "Root.WebUpdater".
 services::TWebUpdater& WebUpdater();
 
+class IUpdateSettings;
+// The update checker's settings as the settings dialog edits them.
+IUpdateSettings& UpdateSettings();
+
 // Connects the Help menu's About, Check for Updates and Debug Log Options
 // to these windows and gives the update checker the conversion log.
 void InstallServiceWindows(batch::TConversionLogger* logger);
