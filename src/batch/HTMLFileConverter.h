@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "batch/Watchdog.h"
 #include "engine/Pellucid.h"
@@ -24,12 +26,19 @@ class THTMLFileConverter : public TAbstractFileConverter {
 
   engine::TPellucid& Engine() { return *engine_; }
 
+  // Decides whether a document's command may run (false: it is not
+  // started). Without a filter every command runs. Set between runs.
+  void SetCommandFilter(std::function<bool(const std::string& command)> filter) {
+    commandFilter_ = std::move(filter);
+  }
+
  private:
   void RunCommand(const std::string& resultFile, const engine::TOpt& opt,
                   engine::TStatistics& statistics);
 
   // Shared with a conversion thread that may outlive a forced termination.
   std::shared_ptr<engine::TPellucid> engine_;
+  std::function<bool(const std::string& command)> commandFilter_;
 };
 
 }  // namespace pellucid::batch

@@ -10,6 +10,7 @@
 #include "batch/BatchRun.h"
 #include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
+#include "batch/ProjectCommands.h"
 #include "batch/StatisticsRows.h"
 #include "cli/Interrupts.h"
 #include "cli/TerminalProgress.h"
@@ -240,6 +241,10 @@ int RunProject(const std::string& projectFile, const std::vector<int>& selected,
   std::ostringstream out;
   if (request.details) PrintStatisticsRows(*project, kind, out);
   PrintSummaryTable(RunDocuments(*project), out);
+  // A project file can carry commands nobody here typed: say what ran.
+  for (const std::string& command : batch::ProjectCommands(*project, kind))
+    out << "Command run after each cleaned document: " << batch::CommandArgumentsText(command)
+        << '\n';
   err << out.str() << std::flush;
   // The selection marks are not part of the project.
   for (int position : selected) project->Item(position - 1)->Tag &= ~1;

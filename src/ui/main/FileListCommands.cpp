@@ -23,6 +23,7 @@
 #include "ui/main/FileListView.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProjectFileModel.h"
+#include "ui/options/ItemOptions.h"
 
 namespace pellucid::ui {
 
@@ -355,12 +356,14 @@ void TfmMain::UseSelectedAsDefault() {
 
 void TfmMain::EditSelectedOptions() {
   if (running_ || SelectedRows().isEmpty()) return;
-  NotAvailableYet(this, QStringLiteral("The cleaning options dialog"));
+  const int focused = lvFiles_->selectionModel()->currentIndex().row();
+  if (EditItemsOptions(*project_, *optionSettings_, SelectedRows(), focused, stOpt_, this))
+    RefreshList(false, false);
 }
 
 void TfmMain::EditDefaultOptions() {
   if (running_) return;
-  NotAvailableYet(this, QStringLiteral("The cleaning options dialog"));
+  if (EditProjectDefaults(*project_, *optionSettings_, stOpt_, this)) RefreshList(false, false);
 }
 
 void TfmMain::RecordSelection() {
