@@ -359,6 +359,8 @@ void TfmMain::EditSelectedOptions() {
   const int focused = lvFiles_->selectionModel()->currentIndex().row();
   if (EditItemsOptions(*project_, *optionSettings_, SelectedRows(), focused, stOpt_, this))
     RefreshList(false, false);
+  // Back to the items the dialog was about, so that their commands apply.
+  lvFiles_->setFocus();
 }
 
 void TfmMain::EditDefaultOptions() {

@@ -594,12 +594,17 @@ void TConvOpt::WriteOptions(TOpt& opt) const {
 void TConvOpt::FillTemplateList(const QString& select) {
   const bool wasLoading = loading_;
   loading_ = true;
-  cbTemplate_->clear();
-  const options::TCommonSettings& s = *data_.settings;
-  for (int i = 0; i < s.Templates().Count(); ++i) cbTemplate_->addItem(ToQ(s.Template(i)->Name()));
-  const int found = select.isEmpty() ? -1 : options::FindTemplate(s, FromQ(select));
-  lastTemplate_ = found;
-  cbTemplate_->setCurrentIndex(found);
+  {
+    // The first item added would be picked on its own and fill the controls
+    // from its template.
+    const QSignalBlocker quiet(cbTemplate_);
+    cbTemplate_->clear();
+    const options::TCommonSettings& s = *data_.settings;
+    for (int i = 0; i < s.Templates().Count(); ++i) cbTemplate_->addItem(ToQ(s.Template(i)->Name()));
+    const int found = select.isEmpty() ? -1 : options::FindTemplate(s, FromQ(select));
+    lastTemplate_ = found;
+    cbTemplate_->setCurrentIndex(found);
+  }
   loading_ = wasLoading;
   TemplateSelected();
 }

@@ -36,11 +36,13 @@ TfmTemplateDataEditor::TfmTemplateDataEditor(options::TCommonSettings& settings,
   cbBuiltIn_->setEnabled(false);
   meDescription_ = new QPlainTextEdit(this);
   meDescription_->setObjectName(QStringLiteral("meDescription"));
+  meDescription_->setTabChangesFocus(true);
 
   auto* buttons = new QDialogButtonBox(
       QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
   btnOK_ = buttons->button(QDialogButtonBox::Ok);
   btnOK_->setObjectName(QStringLiteral("btnOK"));
+  btnOK_->setText(QStringLiteral("&OK"));
   buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
   buttons->button(QDialogButtonBox::Help)->setObjectName(QStringLiteral("btnHelp"));
   connect(buttons, &QDialogButtonBox::accepted, this, &TfmTemplateDataEditor::accept);

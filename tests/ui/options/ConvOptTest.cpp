@@ -507,6 +507,23 @@ class ConvOptTest : public QObject {
     QVERIFY(!static_cast<TOpt*>(p.DefaultOptions())->CreateBackup);
     QVERIFY(static_cast<TOpt*>(p.Item(0)->Opt())->CreateBackup);
 
+    // A template saved on the way: the items still get what the dialog shows.
+    w.SelectRows({1}, 1);
+    boxes_->dialogs.push_back([this](QDialog* d) {
+      d->findChild<QLineEdit*>(QStringLiteral("edDeleteOuterHTML"))->setText(QStringLiteral("PRE"));
+      boxes_->dialogs.push_back([](QDialog* editor) {
+        editor->findChild<QComboBox*>(QStringLiteral("cbName"))->setEditText(QStringLiteral("Walk"));
+        editor->accept();
+        return editor->result();
+      });
+      d->findChild<QPushButton*>(QStringLiteral("btnSaveTemplate"))->click();
+      d->accept();
+      return d->result();
+    });
+    w.Find("miEditSelected")->trigger();
+    QCOMPARE(static_cast<TOpt*>(p.Item(1)->Opt())->DeleteOuterHTML.Text(), std::string("PRE"));
+    QCOMPARE(p.Item(1)->Opt()->TemplateName, std::string("Walk"));
+
     // Cancel leaves the items' options as they were.
     const auto holder = p.Item(2)->OptionsHolder();
     w.SelectRows({2}, 2);
