@@ -70,7 +70,8 @@ int THTMLFileConverter::ConvertFile(engine::TResultInfo& result,
   const int status = engine->Status();
   if (status == 0) {
     const std::string resultFile = result.ResultFileName();
-    if (opt.ExecuteCommand && !opt.CommandToExecute.empty())
+    if (opt.ExecuteCommand && !opt.CommandToExecute.empty() &&
+        (!commandFilter_ || commandFilter_(opt.CommandToExecute)))
       RunCommand(resultFile, opt, statistics);
     if (opt.BrowseResult) {
       int code = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "batch/Watchdog.h"
 #include "engine/Pellucid.h"
@@ -24,6 +26,12 @@ class THTMLFileConverter : public TAbstractFileConverter {
 
   engine::TPellucid& Engine() { return *engine_; }
 
+  // Decides whether a document's command may run (false: it is not
+  // started). Without a filter every command runs. Set between runs.
+  void SetCommandFilter(std::function<bool(const std::string& command)> filter) {
+    commandFilter_ = std::move(filter);
+  }
+
  private:
   void RunCommand(const std::string& resultFile, const engine::TOpt& opt,
                   engine::TStatistics& statistics);
@@ -35,6 +43,7 @@ class THTMLFileConverter : public TAbstractFileConverter {
   // documents that share one are not given a fresh copy each. Forgotten
   // when the converter opens.
   const engine::TOpt* preparedFor_ = nullptr;
+  std::function<bool(const std::string& command)> commandFilter_;
 };
 
 }  // namespace pellucid::batch

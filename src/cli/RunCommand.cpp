@@ -10,6 +10,7 @@
 #include "batch/BatchRun.h"
 #include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
+#include "batch/ProjectCommands.h"
 #include "batch/StatisticsRows.h"
 #include "cli/Interrupts.h"
 #include "cli/TerminalProgress.h"
@@ -263,6 +264,14 @@ int RunProject(const std::string& projectName, const std::vector<int>& selected,
 
   int exitStatus = RunExitStatus(*project, kind, outcome);
   exitStatus = std::max(exitStatus, FinishRun(*project, kind, request, exitStatus, err));
+  // A project file can carry commands nobody here typed: say what ran.
+  if (request.verbosity != TVerbosity::vbQuiet) {
+    std::ostringstream out;
+    for (const std::string& command : batch::ProjectCommands(*project, kind))
+      out << "Command run after each cleaned document: " << batch::CommandArgumentsText(command)
+          << '\n';
+    err << out.str() << std::flush;
+  }
   // The selection marks are not part of the project.
   for (int position : selected) project->Item(position - 1)->Tag &= ~1;
   bool saved = false;

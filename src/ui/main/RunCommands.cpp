@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTreeView>
+#include <set>
 #include <thread>
 
 #include "batch/BatchConvOpt.h"
@@ -21,6 +22,7 @@
 #include "ui/common/QtText.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProjectFileModel.h"
+#include "ui/options/CommandQuestion.h"
 
 namespace pellucid::ui {
 
@@ -36,6 +38,12 @@ void TfmMain::StartRun(bool all) {
     for (int i = 0; i < project_->Count(); ++i) selected += project_->Item(i)->Tag & 1;
     project_->ItemsToProcess = selected;
   }
+  std::set<std::string> skipped;
+  if (!TCommandQuestion::Instance().Confirm(*project_, kind, stOpt_.AutoStart, logger_.get(), this,
+                                            skipped))
+    return;
+  converter_->SetCommandFilter(
+      [skipped](const std::string& command) { return skipped.count(command) == 0; });
 
   auto signals = std::make_shared<batch::TBatchSignals>();
   auto indicator = std::make_shared<batch::TIntfProgressIndicator>();
