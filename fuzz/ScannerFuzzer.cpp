@@ -60,10 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(e.Start == p && e.Length == static_cast<size_t>(q - p),
             "lexeme does not start where the previous one ended");
     Require(e.LexemType <= ltNonHTML, "unknown lexeme type");
-    if (e.LexemType == ltText) {
-      Require(*p != '<' && !std::memchr(p, '<', e.Length), "text lexeme holds a '<'");
+    if (e.LexemType == ltText && *p == '<') {
+      Require(e.Length == 2 && p[1] == '/' && q == end, "text lexeme other than a closing \"</\" starts with '<'");
+    } else if (e.LexemType == ltText) {
+      Require(!std::memchr(p, '<', e.Length), "text lexeme holds a '<'");
     } else {
       Require(*p == '<', "markup lexeme does not start with '<'");
+    }
+    if (e.LexemType == ltStartTag && e.NameLength == 0) {
+      // Text to a browser: it ends after its first ">" or before the next "<".
+      const auto* gt = static_cast<const uint8_t*>(std::memchr(p + 1, '>', e.Length - 1));
+      Require(!std::memchr(p + 1, '<', e.Length - 1), "lexeme without a name holds a second '<'");
+      Require(!gt || gt == q - 1, "lexeme without a name runs past its first '>'");
+      Require(gt || q == end || *q == '<', "lexeme without a name stops before a '>' or '<'");
     }
     if (IsTag(e.LexemType)) {
       Require(e.NamePos > p && e.NamePos + e.NameLength <= q, "tag name outside its lexeme");

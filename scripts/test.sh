@@ -11,6 +11,9 @@ ctest --test-dir build --output-on-failure -j2
 # A user's walk through the desktop program on a virtual display; its
 # screenshots go beside the build.
 scripts/walkthrough.sh build build/walkthrough-screenshots
+# Cleaning on two "hosts" through GNU parallel and ssh, compared with a local
+# run (skipped, with a message, when sshd or parallel is missing).
+scripts/cluster-test.sh build/src/cli/pellucid-cli
 # The sanitizers watch the engine, options, batch, services and the command
 # line; the windows' toolkit and its web engine are left out of this build,
 # which keeps the whole run well under an hour on two cores.

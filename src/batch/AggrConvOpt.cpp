@@ -37,6 +37,7 @@ void TAggrConvOpt::SetChecked(bool checked) {
 std::unique_ptr<engine::TStatistics> TAggrConvOpt::ExchangeStatistics(
     std::unique_ptr<engine::TStatistics> statistics) {
   std::swap(statistics_, statistics);
+  StatisticsDamage.clear();
   return statistics;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "batch/ProgramOptionsWrapper.h"
@@ -66,6 +67,9 @@ class TAggrConvOpt : public core::TPersistent {
   // Selection marks of the file list (bit 0 selected, bit 1 focused).
   int32_t Tag = 0;
   engine::TResultInfo RI;
+  // What is wrong with statistics read from a project file (empty when they
+  // are sound); new statistics clear it.
+  std::string StatisticsDamage;
   uint8_t State = kItemIdle;
 
  private:

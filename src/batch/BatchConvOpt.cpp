@@ -1,4 +1,5 @@
 #include "batch/BatchConvOpt.h"
+#include "batch/StatisticsCheck.h"
 
 #include <fcntl.h>
 #include <locale.h>
@@ -6,7 +7,9 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -398,9 +401,19 @@ bool TBatchConvOpt::SaveToFile(const std::string& fileName, const std::string& r
 
 void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string& rootSection) {
   items_.Clear();
+  declaredItems_ = 0;
   ResetDefaultOptions();
   const std::string path = platform::ExpandFileName(fileName);
-  const options::TIniFile ini = options::TIniFile::FromText(options::ReadTextFile(path));
+  const std::string bytes = options::ReadFileBytes(path);
+  const bool utf16 = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                                           (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+  if (utf16 && bytes.size() % 2 != 0)
+    throw EProjectFormatError("\"" + path + "\" is damaged: its UTF-16 text ends in half a character");
+  const options::TIniFile ini = options::TIniFile::FromText(options::DecodeText(bytes));
+  const std::string itemsSection = rootSection + ".Items.";
+  if (!ini.SectionExists(rootSection) && !ini.SectionExists(rootSection + ".Items") &&
+      !ini.SectionExists(rootSection + ".Opt"))
+    throw EProjectFormatError("\"" + path + "\" holds no project");
 
   try {
     options::TIniSerializer serializer;
@@ -409,18 +422,47 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
     items_.SetOwnsObjects(true);
     serializer.ReadObject(*DefaultOptions(), ini, nullptr, rootSection + ".Opt");
 
-    const std::string itemsSection = rootSection + ".Items.";
-    for (int i = 0; i < Count(); ++i) {
-      auto fresh = std::make_unique<TAggrConvOpt>();
-      TAggrConvOpt* item = fresh.get();
-      items_.Put(i, fresh.release());
+    // An item without a section of its own is damage (a count larger than
+    // the items written): it is not created. References to options of
+    // earlier items follow their stored positions.
+    // The count as written: the serializer caps what it allocates for it.
+    const int64_t written = ReadInteger(ini, rootSection + ".Items", "Count", 0);
+    declaredItems_ = static_cast<int>(std::clamp<int64_t>(written, INT32_MIN, INT32_MAX));
+    const int declared = Count();
+    std::vector<std::unique_ptr<TAggrConvOpt>> loaded;
+    std::vector<int> position(static_cast<size_t>(std::max(declared, 0)), -1);
+    for (int i = 0; i < declared; ++i) {
       const std::string section = itemsSection + std::to_string(i);
+      if (!ini.SectionExists(section)) continue;
+      // The item's class, when the file names one, must be an item class.
+      if (const auto type = ini.FindValue(section, "__Type")) {
+        const core::ClassInfo* cls = core::FindClass(core::Trim(*type));
+        if (!cls || !cls->InheritsFrom(TAggrConvOpt::StaticClassInfo()))
+          throw EProjectFormatError("Item " + std::to_string(i) + " of \"" + path +
+                                    "\" is of the unknown class " + std::string(core::Trim(*type)));
+      }
+      position[static_cast<size_t>(i)] = static_cast<int>(loaded.size());
+      loaded.push_back(std::make_unique<TAggrConvOpt>());
+      TAggrConvOpt* item = loaded.back().get();
       serializer.ReadObject(*item, ini, nullptr, section);
       if (ini.SectionExists(section + ".Statistics")) {
+        // A kind of statistics that the program does not know is damage,
+        // not a reason to guess.
+        if (const auto type = ini.FindValue(section + ".Statistics", "StatisticsType")) {
+          static constexpr std::string_view kTypes[] = {"stQuireform", "stDocReplace",
+                                                        "stHtmlOptimize"};
+          const std::string_view name = core::Trim(*type);
+          if (std::find(std::begin(kTypes), std::end(kTypes), name) == std::end(kTypes))
+            throw EProjectFormatError("Item " + std::to_string(i) + " of \"" + path +
+                                      "\" has statistics of the unknown type " +
+                                      std::string(name));
+        }
         auto statistics = std::make_unique<TStatistics>();
         serializer.ReadObject(*statistics, ini, nullptr, section + ".Statistics");
         NamesFromRecords(*statistics);
+        std::string damage = batch::StatisticsDamage(*statistics);
         item->SetStatistics(std::move(statistics));
+        item->StatisticsDamage = std::move(damage);
       }
       const int64_t shared = ReadInteger(ini, section, "Opt", -2);
       if (shared == -2) {
@@ -428,14 +470,17 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
         serializer.ReadObject(*item->Opt(), ini, nullptr, section + ".Opt");
       } else if (shared == -1) {
         item->SetOptionsHolder(defaults_);
-      } else if (shared >= 0 && shared < i) {
-        item->SetOptionsHolder(Item(static_cast<int>(shared))->OptionsHolder());
+      } else if (shared >= 0 && shared < i && position[static_cast<size_t>(shared)] >= 0) {
+        item->SetOptionsHolder(
+            loaded[static_cast<size_t>(position[static_cast<size_t>(shared)])]->OptionsHolder());
       } else {
         throw EProjectFormatError("Item " + std::to_string(i) + " of \"" + path +
                                   "\" refers to the options of item " + std::to_string(shared) +
                                   ", which does not precede it");
       }
     }
+    items_.Clear();
+    for (auto& item : loaded) items_.Add(item.release());
 
     ChangeCurrentFolder(platform::ExtractFileDir(path));
     ItemsToAbsolutePaths();

@@ -73,8 +73,13 @@ class TBatchConvOpt : public core::TPersistent {
   // project's folder. Throws platform::SystemError when the file cannot be
   // read and EProjectFormatError (or the serializer's conversion error) for
   // a damaged file; the project is then left empty with its old file name.
+  // A file without any section of a project throws EProjectFormatError.
+  // Items that the count names but that have no section of their own are
+  // damage and are not created; DeclaredItemCount tells how many the file
+  // named.
   void LoadFromFile(const std::string& fileName,
                     const std::string& rootSection = kProjectRootSection);
+  int DeclaredItemCount() const { return declaredItems_; }
 
   // Writes the project to `fileName`. As a project (not a copy), paths of
   // items with UseRelativePaths are stored relative to the file's folder,
@@ -108,6 +113,7 @@ class TBatchConvOpt : public core::TPersistent {
 
  private:
   void ResetDefaultOptions();
+  int declaredItems_ = 0;
   bool AskAboutDuplicate(const std::string& inputFileName, TBatchAnswer& answer,
                          bool moreItemsFollow);
   void ItemsToRelativePaths(const std::string& folder);

@@ -85,6 +85,10 @@ struct TBatchRun::Task {
   int status = 0;
   std::exception_ptr exception;
   std::atomic<bool> done{false};
+  // The earlier document of the run that writes the same result file; this
+  // one was not converted. Its finish warns the earlier one too.
+  TStatistics* clashWith = nullptr;
+  std::string clashText;
   std::shared_ptr<TConversionThread> worker;  // the job that took it
   std::function<void(Task&)> finish;
 };
@@ -137,6 +141,11 @@ void TBatchRun::SetProgressCallback(std::function<void(const TRunProgress&)> cal
   progressCallback_ = std::move(callback);
 }
 
+std::string TBatchRun::Absolute(const std::string& path) const {
+  if (path.empty() || path.front() == '/' || folder_.size() < 2) return platform::ExpandFileName(path);
+  return platform::ExpandFileName(folder_ + path);
+}
+
 void TBatchRun::Gate(const std::function<void()>& effect) {
   if (!TConversionThread::CommitCurrent(effect)) throw EConversionAbandoned{};
 }
@@ -170,6 +179,8 @@ void TBatchRun::Execute(TRunKind kind) {
   for (int i = 0; i < project_.Count(); ++i)
     if (TakesPart(*project_.Item(i), kind)) ++itemsToProcess_;
   documentsConverted_ = 0;
+  results_.clear();
+  folder_ = platform::IncludeTrailingPathDelimiter(platform::ExpandFileName("."));
   stopped_ = terminated_ = false;
   runProgress_ = TRunProgress{};
   runProgress_.itemsToProcess = itemsToProcess_;
@@ -417,7 +428,7 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
       if (opt->UseRelativePaths) {
         base = platform::ExtractFileDir(platform::ExpandFileName(project_.FileName()));
       } else {
-        base = platform::ExtractFileDir(platform::ExpandFileName(ri.InputFileName));
+        base = platform::ExtractFileDir(Absolute(ri.InputFileName));
         if (!relativeFolder.empty() && base.size() >= relativeFolder.size())
           base = platform::ExcludeTrailingPathDelimiter(
               base.substr(0, platform::IncludeTrailingPathDelimiter(base).size() -
@@ -437,6 +448,21 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
                            4);
       statistics.ErrorCode = 1;
       task->status = 1;
+      return task;
+    }
+    // Two documents of one run never write the same result file: the later
+    // one is skipped, and both are warned.
+    const std::string target = Absolute(ri.ResultFileName());
+    const auto [claim, fresh] = results_.try_emplace(target, &statistics);
+    if (!fresh) {
+      task->clashWith = claim->second;
+      task->clashText = ri.InputFileName;
+      statistics.AddReport(core::Format("The result file %s is also the result of %s: this "
+                                        "document was not cleaned",
+                                        {target, claim->second->InputFileName}),
+                           kReportWarning);
+      statistics.ErrorCode = engine::kStatusSkipped;
+      task->status = engine::kStatusSkipped;
       return task;
     }
     if (converter_.BatchSignals()) {
@@ -477,6 +503,10 @@ void TBatchRun::Convert(Task& task, TAbstractFileConverter& converter,
   if (signals) signals->ClearForDocument();
   try {
     task.status = converter.ConvertFile(task.ri, *task.options, *task.stats);
+    // The engine records its status in the statistics only when it gets to
+    // the end of a document; a document that failed early must not read
+    // "No errors".
+    task.stats->ErrorCode = task.status;
   } catch (...) {
     TStatistics& statistics = *task.stats;
     statistics.InputFileName = task.ri.InputFileName;
@@ -494,6 +524,13 @@ void TBatchRun::Convert(Task& task, TAbstractFileConverter& converter,
 
 bool TBatchRun::FinishDocument(Task& task) {
   if (!task.logLine.empty() && log_) log_->AddLine(task.logLine, kIconError);
+  // The earlier document finished before this one and still stands in the
+  // project unless the run was stopped.
+  if (task.clashWith && !stopped_)
+    task.clashWith->AddReport(
+        core::Format("The result file %s is also the result of %s, which was not cleaned",
+                     {Absolute(task.ri.ResultFileName()), task.clashText}),
+        kReportWarning);
   if (task.exception) return false;
   if (task.counted) ++documentsConverted_;
   if (task.logDocument && log_)

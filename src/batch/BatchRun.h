@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/AggrConvOpt.h"
@@ -26,6 +27,11 @@
 namespace pellucid::batch {
 
 enum class TRunKind { rkAllChecked, rkSelected };
+
+// The kind of the report items that a run adds itself: a warning (two
+// documents of the run would write the same result file). The cleaning's
+// own items are notices (3) and errors (4 and above).
+inline constexpr int kReportWarning = 2;
 
 // How far a run has come, for a progress bar or a status line.
 struct TRunProgress {
@@ -121,6 +127,9 @@ class TBatchRun : public std::enable_shared_from_this<TBatchRun> {
   // Runs an effect of the run unless its thread was abandoned; then the
   // thread unwinds without touching anything more.
   static void Gate(const std::function<void()>& effect);
+  // A path made absolute against the current folder of the run, taken once
+  // when the run starts (a run does not change it).
+  std::string Absolute(const std::string& path) const;
   void SetHeader(const std::string& text);
   void Notify();
 
@@ -135,6 +144,10 @@ class TBatchRun : public std::enable_shared_from_this<TBatchRun> {
   std::shared_ptr<Pool> pool_;
 
   std::map<engine::TProgramOptions*, std::shared_ptr<engine::TProgramOptions>> snapshots_;
+  // Result files of the run so far (absolute names) and the statistics of
+  // the document that writes each.
+  std::unordered_map<std::string, engine::TStatistics*> results_;
+  std::string folder_;
   // The names of the cancel, limit and skip signals, for the options'
   // Data1 to Data3; taken once per run.
   std::string signalNames_[3];

@@ -27,6 +27,7 @@ bool THTMLFileConverter::Open() {
   if (TIntfProgressIndicator* progress = ProgressIndicator())
     progress->SetHeaderText("Initializing Pellucid...");
   engine_->SetStop(false);
+  preparedFor_ = nullptr;
   return true;
 }
 
@@ -43,10 +44,13 @@ int THTMLFileConverter::ConvertFile(engine::TResultInfo& result,
   // after a forced termination.
   std::shared_ptr<engine::TPellucid> engine = engine_;
   engine->SetStatistics(&statistics);
-  engine->SetOptions(opt);
+  if (preparedFor_ != &opt) {
+    engine->SetOptions(opt);
+    engine->BuildTagTable();
+    preparedFor_ = &opt;
+  }
   engine->SetProgressIndicator(&ProgressInterface());
   if (TIntfProgressIndicator* progress = ProgressIndicator()) progress->ResetDocumentState();
-  engine->BuildTagTable();
   engine->SetStop(false);
   SendStartConversion();
   statistics.BackupFile.clear();
@@ -66,7 +70,8 @@ int THTMLFileConverter::ConvertFile(engine::TResultInfo& result,
   const int status = engine->Status();
   if (status == 0) {
     const std::string resultFile = result.ResultFileName();
-    if (opt.ExecuteCommand && !opt.CommandToExecute.empty())
+    if (opt.ExecuteCommand && !opt.CommandToExecute.empty() &&
+        (!commandFilter_ || commandFilter_(opt.CommandToExecute)))
       RunCommand(resultFile, opt, statistics);
     if (opt.BrowseResult) {
       int code = 0;

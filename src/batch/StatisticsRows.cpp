@@ -1,4 +1,5 @@
 #include "batch/StatisticsRows.h"
+#include "batch/StatisticsCheck.h"
 
 #include <cmath>
 #include <utility>
@@ -224,8 +225,16 @@ TestRec& TStatisticsRows::AddStatistics(std::vector<TestRec>& rows,
 }
 
 std::vector<TestRec> TStatisticsRows::ItemRows(std::string_view inputFileName,
-                                               const TStatistics* statistics) const {
+                                               const TStatistics* statistics,
+                                               std::string_view damage) const {
   std::vector<TestRec> rows;
+  if (statistics && !damage.empty()) {
+    TestRec item = TextRow(std::string(inputFileName), kRowIconError);
+    item.children.push_back(
+        TextRow(core::Format(std::string(kStatisticsDamaged), {std::string(damage)}), kRowIconError));
+    rows.push_back(std::move(item));
+    return rows;
+  }
   if (!statistics) {
     TestRec item = TextRow(std::string(inputFileName));
     item.children.push_back(TextRow(std::string(kConversionNotPerformed)));

@@ -66,8 +66,11 @@ class TStatisticsRows {
   // Every row of a project item: its statistics with the rows of each
   // sub-item's statistics under the document row; without statistics, the
   // item's input file with "Conversion (processing) was not performed".
+  // With `damage` (see StatisticsDamage) the statistics are not read: the
+  // input file's row holds one row saying what is wrong.
   std::vector<TestRec> ItemRows(std::string_view inputFileName,
-                                const engine::TStatistics* statistics) const;
+                                const engine::TStatistics* statistics,
+                                std::string_view damage = {}) const;
 
   // During a folder run, after each document: `rows` are the folder item's
   // rows; the top row's text, icon and sizes are brought up to date and the

@@ -46,15 +46,6 @@ std::string ForTerminal(std::string text, const std::string& indent = "") {
   return text;
 }
 
-void PrintReports(const TStatistics& stats, std::ostream& err) {
-  for (int i = 0; i < stats.ErrorMessages.Count(); ++i) {
-    const auto* item = stats.ErrorMessages.At<engine::TReportItem>(i);
-    if (!item) continue;
-    err << (item->ReportKind() >= 4 ? "  error: " : "  notice: ")
-        << ForTerminal(item->ShortDescription, "    ") << '\n';
-  }
-}
-
 void PrintSummary(const std::string& name, const TStatistics& stats, int passes,
                   std::ostream& err) {
   err << name << ": " << stats.TotalInputSize() << " -> " << stats.TotalOutputSize()
@@ -65,7 +56,7 @@ void PrintSummary(const std::string& name, const TStatistics& stats, int passes,
 
 // Standard input to standard output: nothing but the cleaned bytes goes to
 // standard output.
-int CleanStream(TPellucid& engine, std::ostream& err) {
+int CleanStream(TPellucid& engine, TVerbosity verbosity, std::ostream& err) {
   TStatistics stats;
   stats.SetKind(false, engine::stHtmlOptimize);
   std::string input, error;
@@ -97,8 +88,8 @@ int CleanStream(TPellucid& engine, std::ostream& err) {
     status = 2;
   }
   stats.ErrorCode = status;
-  PrintReports(stats, err);
-  PrintSummary("-", stats, engine.PassCount(), err);
+  PrintReports(stats, verbosity, err);
+  if (verbosity != TVerbosity::vbQuiet) PrintSummary("-", stats, engine.PassCount(), err);
   return status == 0 ? 0 : 1;
 }
 
@@ -129,9 +120,14 @@ int CleanAsProject(const CleanRequest& request, const TOpt& opt,
   batch::RegisterProjectClasses();
   auto project = std::make_shared<batch::TBatchConvOpt>();
   project->DefaultOptions()->Assign(opt);
+  // Files go into --output-dir as the documents of folders do, unless -o
+  // names where they go.
+  const std::string output = request.output.empty() && !request.outputDir.empty()
+                                 ? platform::IncludeTrailingPathDelimiter(request.outputDir)
+                                 : request.output;
   const bool outputIsFolder =
-      !request.output.empty() && (inputs.size() > 1 || request.output.back() == '/' ||
-                                  platform::DirectoryExists(request.output));
+      !output.empty() &&
+      (inputs.size() > 1 || output.back() == '/' || platform::DirectoryExists(output));
   for (const std::string& input : inputs) {
     if (platform::DirectoryExists(input)) {
       project->AddItem(FolderItem(*project, request, opt, input));
@@ -141,13 +137,13 @@ int CleanAsProject(const CleanRequest& request, const TOpt& opt,
     std::string result;
     if (request.inPlace)
       result = input;
-    else if (request.output.empty())
+    else if (output.empty())
       result = item->RI.ResultFileName();
     else if (outputIsFolder)
-      result = platform::IncludeTrailingPathDelimiter(request.output) +
+      result = platform::IncludeTrailingPathDelimiter(output) +
                platform::ExtractFileName(item->RI.ResultFileName());
     else
-      result = request.output;
+      result = output;
     item->RI.SetResultFileName(result);
     project->AddItem(std::move(item));
   }
@@ -156,37 +152,26 @@ int CleanAsProject(const CleanRequest& request, const TOpt& opt,
       ExecuteBatch(project, batch::TRunKind::rkAllChecked, request.batch, err);
   if (outcome == batch::TBatchOutcome::boOpenFailed) return 2;
   int exitStatus = RunExitStatus(*project, batch::TRunKind::rkAllChecked, outcome);
-
-  // Made in memory and written at once: standard error writes every piece
-  // it is given on its own.
-  std::ostringstream out;
-  const auto documents = RunDocuments(*project);
-  for (int i = 0; i < project->Count(); ++i) {
-    const TStatistics* stats = project->Item(i)->Statistics();
-    if (stats && stats->IsFolder && stats->ErrorMessages.Count() > 0) {
-      out << stats->InputFileName << ":\n";
-      PrintReports(*stats, out);
+  exitStatus = std::max(
+      exitStatus, FinishRun(*project, batch::TRunKind::rkAllChecked, request.batch, exitStatus, err));
+  if (!request.saveProject.empty()) {
+    // Names given relative to the current folder would read as relative to
+    // the project's folder once it is loaded again.
+    for (int i = 0; i < project->Count(); ++i) {
+      batch::TAggrConvOpt& item = *project->Item(i);
+      item.RI.ToAbsolutePaths();
+      if (TStatistics* stats = item.Statistics()) stats->ToAbsolutePaths();
     }
-  }
-  for (const TStatistics* doc : documents) {
-    if (doc->ErrorMessages.Count() == 0) continue;
-    out << doc->InputFileName << ":\n";
-    PrintReports(*doc, out);
-  }
-  if (request.batch.details) PrintStatisticsRows(*project, batch::TRunKind::rkAllChecked, out);
-  PrintSummaryTable(documents, out);
-  for (int i = 0; i < project->Count(); ++i) {
-    const TStatistics* stats = project->Item(i)->Statistics();
-    if (!stats || !stats->IsFolder) continue;
-    out << stats->InputFileName << ": " << stats->SubItems.Count() << " of "
-        << stats->TotalFilesInDirectory << " documents, " << stats->TotalInputSize() << " -> "
-        << stats->TotalOutputSize() << " bytes (" << stats->Ratio() << "%), "
-        << engine::StatusText(stats->ErrorCode) << '\n';
-  }
-  err << out.str() << std::flush;
-  if (!request.saveProject.empty() && !project->SaveToFile(request.saveProject)) {
-    err << "pellucid-cli: cannot save the project \"" << request.saveProject << "\"\n";
-    exitStatus = 1;
+    bool saved = false;
+    try {
+      saved = project->SaveToFile(request.saveProject);
+    } catch (const std::exception& e) {
+      err << "pellucid-cli: " << e.what() << '\n';
+    }
+    if (!saved) {
+      err << "pellucid-cli: cannot save the project \"" << request.saveProject << "\"\n";
+      exitStatus = 1;
+    }
   }
   return exitStatus;
 }
@@ -261,7 +246,7 @@ int RunClean(const CleanRequest& request, const TOpt& opt, std::ostream& err) {
     TPellucid engine;
     engine.SetOptions(opt);
     engine.SetProgressIndicator(&questions);
-    if (CleanStream(engine, err) != 0) exitStatus = 1;
+    if (CleanStream(engine, request.batch.verbosity, err) != 0) exitStatus = 1;
   }
   if (!files.empty()) {
     const int status = CleanAsProject(request, opt, files, err);

@@ -6,10 +6,11 @@
 
 namespace pellucid::cli {
 
-// Ctrl+C while a run is going on: the first asks the run to stop (as the
-// Abort button does), the second ends the program at once. Cleaning never
-// writes over an input before its result is complete, so ending at once
-// loses no file.
+// Ctrl+C, SIGTERM or SIGHUP while a run is going on: the first asks the run
+// to stop after the current document (as the Abort button does), the second
+// removes the files being written and ends the program at once. Cleaning
+// never writes over an input before its result is complete, so ending at
+// once loses no file.
 class TInterruptWatcher {
  public:
   explicit TInterruptWatcher(std::function<void()> onFirst);
@@ -19,6 +20,8 @@ class TInterruptWatcher {
 
  private:
   std::atomic<bool> stop_{false};
+  int signals_ = -1;  // signalfd of the stop signals
+  int wake_ = -1;     // eventfd that ends the watcher
   std::thread thread_;
 };
 

@@ -10,6 +10,7 @@
 #include "batch/BatchRun.h"
 #include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
+#include "batch/ProjectCommands.h"
 #include "batch/StatisticsRows.h"
 #include "cli/Interrupts.h"
 #include "cli/TerminalProgress.h"
@@ -98,10 +99,12 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
   run->KeepAlive(question);
   if (request.jobs > 1)
     run->SetJobs(request.jobs, [] { return std::make_shared<batch::THTMLFileConverter>(); });
+  // A bar on a terminal; elsewhere a line per document only when verbose.
   std::shared_ptr<TTerminalProgress> progress;
-  if (request.progress) {
-    progress = std::make_shared<TTerminalProgress>(err, TTerminalProgress::StandardErrorIsTerminal(),
-                                                   TTerminalProgress::TerminalWidth());
+  const bool terminal = TTerminalProgress::StandardErrorIsTerminal();
+  if (request.progress && request.verbosity != TVerbosity::vbQuiet &&
+      (terminal || request.verbosity == TVerbosity::vbVerbose)) {
+    progress = std::make_shared<TTerminalProgress>(err, terminal, TTerminalProgress::TerminalWidth());
     run->KeepAlive(progress);
     run->SetProgressCallback([progress](const batch::TRunProgress& p) { progress->Update(p); });
   }
@@ -167,7 +170,7 @@ void PrintStatisticsRows(const batch::TBatchConvOpt& project, batch::TRunKind ki
   for (int i = 0; i < project.Count(); ++i) {
     const batch::TAggrConvOpt& item = *project.Item(i);
     if (batch::TBatchRun::TakesPart(item, kind))
-      PrintRows(rows.ItemRows(item.RI.InputFileName, item.Statistics()), 0, out);
+      PrintRows(rows.ItemRows(item.RI.InputFileName, item.Statistics(), item.StatisticsDamage), 0, out);
   }
 }
 
@@ -208,8 +211,25 @@ void PrintSummaryTable(const std::vector<const engine::TStatistics*>& documents,
       "");
 }
 
-int RunProject(const std::string& projectFile, const std::vector<int>& selected,
+int FinishRun(const batch::TBatchConvOpt& project, batch::TRunKind kind,
+              const BatchRequest& request, int exitStatus, std::ostream& err) {
+  // Made in memory and written at once: standard error writes every piece
+  // it is given on its own.
+  std::ostringstream out;
+  PrintRunOutcome(project, kind, request.verbosity, request.details, request.table, out);
+  err << out.str() << std::flush;
+  if (request.reportFile.empty()) return 0;
+  std::string error;
+  if (WriteJsonReport(request.reportFile, project, kind, exitStatus, error)) return 0;
+  err << "pellucid-cli: " << error << '\n';
+  return 1;
+}
+
+int RunProject(const std::string& projectName, const std::vector<int>& selected,
                const BatchRequest& request, std::ostream& err) {
+  // Loading makes the project's folder the current one: the name must not
+  // depend on the folder it was given in.
+  const std::string projectFile = platform::ExpandFileName(projectName);
   options::RegisterPersistentClasses();
   batch::RegisterProjectClasses();
   if (!platform::FileExists(projectFile)) {
@@ -221,6 +241,14 @@ int RunProject(const std::string& projectFile, const std::vector<int>& selected,
     project->LoadFromFile(projectFile);
   } catch (const std::exception& e) {
     err << "pellucid-cli: cannot read project \"" << projectFile << "\": " << e.what() << '\n';
+    return 2;
+  }
+  // A damaged project is not run, so that its statistics are not saved
+  // over what is left of it.
+  if (project->DeclaredItemCount() != project->Count()) {
+    err << "pellucid-cli: project \"" << projectFile
+        << "\" is damaged: it names " << project->DeclaredItemCount() << " items but stores "
+        << project->Count() << '\n';
     return 2;
   }
   for (int position : selected) {
@@ -235,15 +263,24 @@ int RunProject(const std::string& projectFile, const std::vector<int>& selected,
   if (outcome == batch::TBatchOutcome::boOpenFailed) return 2;
 
   int exitStatus = RunExitStatus(*project, kind, outcome);
-  // Made in memory and written at once: standard error writes every piece
-  // it is given on its own.
-  std::ostringstream out;
-  if (request.details) PrintStatisticsRows(*project, kind, out);
-  PrintSummaryTable(RunDocuments(*project), out);
-  err << out.str() << std::flush;
+  exitStatus = std::max(exitStatus, FinishRun(*project, kind, request, exitStatus, err));
+  // A project file can carry commands nobody here typed: say what ran.
+  if (request.verbosity != TVerbosity::vbQuiet) {
+    std::ostringstream out;
+    for (const std::string& command : batch::ProjectCommands(*project, kind))
+      out << "Command run after each cleaned document: " << batch::CommandArgumentsText(command)
+          << '\n';
+    err << out.str() << std::flush;
+  }
   // The selection marks are not part of the project.
   for (int position : selected) project->Item(position - 1)->Tag &= ~1;
-  if (!project->SaveToFile(projectFile)) {
+  bool saved = false;
+  try {
+    saved = project->SaveToFile(projectFile);
+  } catch (const std::exception& e) {
+    err << "pellucid-cli: " << e.what() << '\n';
+  }
+  if (!saved) {
     err << "pellucid-cli: cannot save the statistics into \"" << projectFile << "\"\n";
     exitStatus = 1;
   }

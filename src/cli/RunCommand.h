@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/RunReport.h"
+
 namespace pellucid::engine {
 class TStatistics;
 }  // namespace pellucid::engine
@@ -28,8 +30,11 @@ struct BatchRequest {
   double maxTimeMinutes = 0;
   double abortWaitSeconds = 0;
   int jobs = 1;
-  bool progress = true;  // the progress bar or lines on standard error
+  bool progress = true;  // the progress bar (or, verbose, lines) on standard error
   bool details = false;  // each item's statistics rows after the run
+  bool table = false;    // the per-document table after the run
+  TVerbosity verbosity = TVerbosity::vbNormal;
+  std::string reportFile;  // the run as JSON
 };
 
 // Reads the watchdog limits of section "Root.Converter" of a settings file,
@@ -63,6 +68,12 @@ void PrintStatisticsRows(const batch::TBatchConvOpt& project, batch::TRunKind ki
 // the totals.
 void PrintSummaryTable(const std::vector<const engine::TStatistics*>& documents,
                        std::ostream& out);
+
+// After a run: prints its outcome as the request asks (PrintRunOutcome) and
+// writes the JSON report when one was asked for. Returns 1 when the report
+// could not be written, else 0.
+int FinishRun(const batch::TBatchConvOpt& project, batch::TRunKind kind,
+              const BatchRequest& request, int exitStatus, std::ostream& err);
 
 // Runs a saved project: all checked items, or the items at the given
 // 1-based positions. Prints the summary and saves the statistics back into

@@ -36,7 +36,31 @@ void AddBatchOptions(CLI::App& command, pellucid::cli::BatchRequest& request) {
   command.add_flag("--details", request.details,
                    "After the run, print each item's statistics: sizes, times, output files, "
                    "reports");
+  command.add_flag("--table", request.table,
+                   "After the run, print a table of every document: sizes, ratio, status");
+  auto* verbose = command.add_flag_callback(
+      "-v,--verbose", [&request] { request.verbosity = pellucid::cli::TVerbosity::vbVerbose; });
+  verbose->description(
+      "Also print the notices of the cleaning, and a line per document when standard error "
+      "is not a terminal");
+  auto* quiet = command.add_flag_callback(
+      "-q,--quiet", [&request] { request.verbosity = pellucid::cli::TVerbosity::vbQuiet; });
+  quiet->description("Print nothing but errors");
+  quiet->excludes(verbose);
+  command.add_option("--report", request.reportFile,
+                     "Write a report of the run as JSON to this file: per document the input, "
+                     "result, sizes, status, times and report items; the totals");
 }
+
+// What a run prints, for --help.
+constexpr const char* kOutputRules =
+    "\nOutput (standard error): a progress bar on a terminal; the documents that failed or "
+    "raised warnings, with their errors and warnings; a line per folder and the totals. "
+    "Notices of the cleaning (report items of the informational kind) appear with -v, the "
+    "table of all documents with --table. -q prints errors only. A warning is raised when two "
+    "documents of a run would write the same result file: the later one is not cleaned.\n"
+    "Exit status: 0 when every document came out without errors and without warnings, 1 "
+    "otherwise, 2 for a usage error.";
 
 }  // namespace
 
@@ -45,6 +69,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Pellucid: cleans up and compacts HTML documents", "pellucid-cli"};
   app.set_version_flag("--version", std::string("pellucid-cli ") + PELLUCID_VERSION);
   app.require_subcommand(1);
+  app.footer(kOutputRules);
 
   CleanRequest request;
   std::vector<std::string> settings;

@@ -153,9 +153,11 @@ inline constexpr const char* kDefaultSingleTags =
     "AREA; BASE; BASEFONT; BR; HR; IMG; COL; FRAME; INPUT; ISINDEX; LINK; META; PARAM";
 inline constexpr const char* kDefaultLeaveUnchanged = "PRE; TEXTAREA";
 // TEXTAREA, TITLE and XMP hold text, not markup, as far as a browser is
-// concerned, so cleaning them as markup would change what a reader sees.
+// concerned, and it reads IFRAME, NOEMBED and NOFRAMES as raw text up to
+// their own end tags, so cleaning them as markup would change what a reader
+// sees.
 inline constexpr const char* kDefaultThisIsNotHTML =
-    "SCRIPT; STYLE; PLAINTEXT; TEXTAREA; TITLE; XMP";
+    "SCRIPT; STYLE; PLAINTEXT; TEXTAREA; TITLE; XMP; IFRAME; NOEMBED; NOFRAMES";
 inline constexpr const char* kDefaultBlockTags =
     "HTML; HEAD; BODY; DIV; P; H1; H2; H3; H4; H5; H6; ADDRESS; BLOCKQUOTE; CENTER; DIR; DL; "
     "FIELDSET; FORM; HR; ISINDEX; MENU; NOFRAMES; NOSCRIPT; OL; PRE; TABLE; UL; DD; DT; "

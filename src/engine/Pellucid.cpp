@@ -91,10 +91,21 @@ class TPellucid::Pass {
     const bool showProgress = &progress != &NoProgress();
     const float scale = length_ ? 100.0f / static_cast<float>(length_) : 0.0f;
     const uint8_t* p = in_;
-    engine_.CheckStopRequest();
+    // The stop signals and the progress are looked at on a coarse grain:
+    // at the start of the pass and then every kCheckBytes of input or
+    // kCheckLexemes lexemes, whichever comes first. Between two looks the
+    // loop reads only the engine's own stop flag (one relaxed load).
+    constexpr ptrdiff_t kCheckBytes = 64 * 1024;
+    constexpr unsigned kCheckLexemes = 4096;
+    const uint8_t* nextCheck = p;
+    unsigned lexemes = 0;
     while (p < end_ && !engine_.Stopped()) {
-      if (engine_.CheckStopRequest()) break;
-      if (showProgress) progress.SetStageProgress(static_cast<float>(p - in_) * scale);
+      if (p >= nextCheck || ++lexemes >= kCheckLexemes) {
+        if (engine_.CheckStopRequest()) break;
+        if (showProgress) progress.SetStageProgress(static_cast<float>(p - in_) * scale);
+        nextCheck = end_ - p > kCheckBytes ? p + kCheckBytes : end_;
+        lexemes = 0;
+      }
       const size_t index = depth_;
       TTagStackEntry& e = stack_[index];
       p = scanner.NextLexeme(p, e);
@@ -311,40 +322,76 @@ class TPellucid::Pass {
       const size_t rest = static_cast<size_t>(lexEnd - p);
       std::memcpy(o, p, rest);
       o += rest;
+    } else if (!e.StrayQuotes) {
+      o = WriteReduced(o, nameEnd, lexEnd, [](const uint8_t*) { return true; });
     } else {
-      while (p < lexEnd) {
-        if (deleteSpaces_) {
-          const uint8_t* run = p;
-          while (p < lexEnd && kWhiteSpace[*p]) ++p;
-          if (p > run && p < lexEnd && *p != '=' && *p != '>') *o++ = *run;
-          while (p < lexEnd && !kSpaceOrQuote[*p]) *o++ = *p++;
-          if (p > nameEnd && p[-1] == '=')
-            while (p < lexEnd && kWhiteSpace[*p]) ++p;
-        } else {
-          while (p < lexEnd && *p != '"' && *p != '\'') *o++ = *p++;
-        }
-        if (p < lexEnd && (*p == '"' || *p == '\'')) {
-          const uint8_t mark = *p;
-          const uint8_t* value = p + 1;
-          const auto* found =
-              static_cast<const uint8_t*>(std::memchr(value, mark, static_cast<size_t>(lexEnd - value)));
-          const uint8_t* close = found ? found : lexEnd;
-          bool bare = found && close > value && deleteQuotes_;
-          for (const uint8_t* v = value; bare && v < close; ++v) bare = safe_[*v];
-          if (!bare) *o++ = mark;
-          std::memcpy(o, value, static_cast<size_t>(close - value));
-          o += close - value;
-          if (found) {
-            if (!bare) *o++ = mark;
-            p = close + 1;
-          } else {
-            p = lexEnd;
-          }
-        }
-      }
+      o = WriteReducedWithStrayQuotes(o, nameEnd, lexEnd);
     }
     pos_ = static_cast<size_t>(o - base);
     e.OutEnd = pos_;
+  }
+
+  // A tag that holds quotation marks a browser reads as ordinary characters:
+  // only the marks that open values count, the others are written as they
+  // stand.
+  [[gnu::noinline]] uint8_t* WriteReducedWithStrayQuotes(uint8_t* o, const uint8_t* nameEnd,
+                                                         const uint8_t* lexEnd) {
+    marks_.clear();
+    bool stray = false;
+    TTagScanner::ReadAttributes(nameEnd, lexEnd, stray, &marks_);
+    marks_.push_back(lexEnd);
+    const uint8_t* const* opening = marks_.data();
+    return WriteReduced(o, nameEnd, lexEnd, [&opening](const uint8_t* mark) {
+      while (*opening < mark) ++opening;
+      return *opening == mark;
+    });
+  }
+
+  // Writes the rest of a tag from the end of its name with its white space
+  // and needless quotation marks reduced; `opens` tells whether a quotation
+  // mark opens a value.
+  template <typename Opens>
+  uint8_t* WriteReduced(uint8_t* o, const uint8_t* nameEnd, const uint8_t* lexEnd, Opens opens) {
+    const uint8_t* p = nameEnd;
+    while (p < lexEnd) {
+      if (deleteSpaces_) {
+        const uint8_t* run = p;
+        while (p < lexEnd && kWhiteSpace[*p]) ++p;
+        if (p > run && p < lexEnd && *p != '=' && *p != '>') *o++ = *run;
+        for (;;) {
+          while (p < lexEnd && !kSpaceOrQuote[*p]) *o++ = *p++;
+          if (p == lexEnd || kWhiteSpace[*p] || opens(p)) break;
+          *o++ = *p++;
+        }
+        if (p > nameEnd && p[-1] == '=')
+          while (p < lexEnd && kWhiteSpace[*p]) ++p;
+      } else {
+        for (;;) {
+          while (p < lexEnd && *p != '"' && *p != '\'') *o++ = *p++;
+          if (p == lexEnd || opens(p)) break;
+          *o++ = *p++;
+        }
+      }
+      if (p < lexEnd && (*p == '"' || *p == '\'') && opens(p)) {
+        const uint8_t mark = *p;
+        const uint8_t* value = p + 1;
+        const auto* found = static_cast<const uint8_t*>(
+            std::memchr(value, mark, static_cast<size_t>(lexEnd - value)));
+        const uint8_t* close = found ? found : lexEnd;
+        bool bare = found && close > value && deleteQuotes_;
+        for (const uint8_t* v = value; bare && v < close; ++v) bare = safe_[*v];
+        if (!bare) *o++ = mark;
+        std::memcpy(o, value, static_cast<size_t>(close - value));
+        o += close - value;
+        if (found) {
+          if (!bare) *o++ = mark;
+          p = close + 1;
+        } else {
+          p = lexEnd;
+        }
+      }
+    }
+    return o;
   }
 
   TPellucid& engine_;
@@ -354,6 +401,7 @@ class TPellucid::Pass {
   ByteBuffer& out_;
   size_t pos_ = 0;
   std::vector<TTagStackEntry> stack_;
+  std::vector<const uint8_t*> marks_;  // opening marks of the tag being written
   size_t depth_ = 1;
   TTagActions context_;
   TLexemType prevType_ = ltText;
@@ -599,10 +647,17 @@ bool TPellucid::ProcessFile(const std::string& input, const std::string& result,
   } else {
     std::string temp;
     platform::OutputFile out;
-    if (!out.CreateUnique(platform::TempFolder() + "out", ".html", temp, &error)) {
+    // Beside the input under a hidden name, so that the last step is one
+    // rename on the same file system, with the input's mode and owner.
+    const std::string folder = platform::ExtractFileDir(result);
+    const std::string prefix = (folder.empty() ? std::string() : folder + "/") + "." +
+                               platform::ExtractFileName(result) + ".pellucid-";
+    if (!out.CreateUnique(prefix, ".tmp", temp, &error)) {
       status_ = 1;
       failed = true;
       Report(Format("Error while opening output file \"%s\":\r\n%s", {temp, error}), 4);
+    } else {
+      platform::CopyFileAccess(input, out.Handle());
     }
     bool produced = false;
     if (!failed) {

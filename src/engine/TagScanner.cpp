@@ -9,6 +9,12 @@ namespace pellucid::engine {
 namespace {
 
 constexpr std::array<bool, 256> kTagEndOrQuote = CharClass::Make(">\"'", false);
+constexpr std::array<bool, 256> kAngle = CharClass::Make("<>", false);
+// White space as a browser reads it inside a tag: form feed included.
+constexpr std::array<bool, 256> kTagSpace = CharClass::Make("\t\n\f\r ", false);
+
+inline bool IsLetter(uint8_t c) { return static_cast<uint8_t>((c | 0x20u) - 'a') < 26u; }
+inline bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10u; }
 
 inline const uint8_t* FindByte(const uint8_t* p, const uint8_t* end, uint8_t c) {
   if (p >= end) return end;
@@ -188,6 +194,95 @@ const uint8_t* TTagScanner::FindTagEnd(const uint8_t* p) const {
   return end_;
 }
 
+namespace {
+
+// Reading a tag's attributes as a browser does: the states, the classes of
+// bytes that move between them, and the moves. A quotation mark moves as an
+// ordinary character except where it opens a value (in kBeforeValue).
+enum AttrState : uint8_t {
+  kTagName,      // the rest of the tag name: up to white space, "/" or ">"
+  kBeforeName,   // white space before an attribute name
+  kName,         // an attribute name
+  kAfterName,    // white space after an attribute name
+  kBeforeValue,  // after "=" and the white space that follows it
+  kUnquoted,     // an unquoted value: up to white space or ">"
+  kAfterValue,   // right after the closing mark of a quoted value
+  kSelfClosing,  // after "/"
+};
+enum AttrClass : uint8_t { kOther, kSpace, kSlash, kEquals, kGreater, kQuote };
+
+constexpr std::array<uint8_t, 256> MakeAttrClasses() {
+  std::array<uint8_t, 256> t{};
+  for (size_t c = 0; c < 256; ++c) t[c] = kTagSpace[c] ? kSpace : kOther;
+  t['/'] = kSlash;
+  t['='] = kEquals;
+  t['>'] = kGreater;
+  t['"'] = kQuote;
+  t['\''] = kQuote;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kAttrClass = MakeAttrClasses();
+
+// kNextState[state][class] for the classes kOther, kSpace, kSlash, kEquals.
+constexpr AttrState kNextState[8][4] = {
+    /* kTagName     */ {kTagName, kBeforeName, kSelfClosing, kTagName},
+    /* kBeforeName  */ {kName, kBeforeName, kSelfClosing, kName},
+    /* kName        */ {kName, kAfterName, kSelfClosing, kBeforeValue},
+    /* kAfterName   */ {kName, kAfterName, kSelfClosing, kBeforeValue},
+    /* kBeforeValue */ {kUnquoted, kBeforeValue, kUnquoted, kUnquoted},
+    /* kUnquoted    */ {kUnquoted, kBeforeName, kUnquoted, kUnquoted},
+    /* kAfterValue  */ {kName, kBeforeName, kSelfClosing, kName},
+    /* kSelfClosing */ {kName, kBeforeName, kSelfClosing, kName},
+};
+
+}  // namespace
+
+const uint8_t* TTagScanner::ReadAttributes(const uint8_t* p, const uint8_t* end, bool& stray,
+                                           std::vector<const uint8_t*>* marks) {
+  AttrState s = kTagName;
+  while (p < end) {
+    uint8_t c = kAttrClass[*p];
+    if (c == kGreater) return p + 1;
+    if (c == kQuote) {
+      if (s == kBeforeValue) {
+        if (marks) marks->push_back(p);
+        const auto* close = static_cast<const uint8_t*>(
+            std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1)));
+        if (!close) return end;
+        p = close + 1;
+        s = kAfterValue;
+        continue;
+      }
+      stray = true;
+      c = kOther;
+    }
+    s = kNextState[s][c];
+    ++p;
+    // Names and unquoted values: their ordinary characters change nothing.
+    if (s == kName || s == kUnquoted || s == kTagName)
+      while (p < end && kAttrClass[*p] == kOther) ++p;
+  }
+  return end;
+}
+
+// A "<" that no tag follows ends after its first ">", or before the next
+// "<" when that comes first; quotation marks do not count.
+const uint8_t* TTagScanner::FindNamelessEnd(const uint8_t* p) const {
+  while (p < end_ && !kAngle[*p]) ++p;
+  if (p == end_ || *p == '<') return p;
+  return p + 1;
+}
+
+// PLAINTEXT is never closed: its start tag takes the rest of the text.
+bool TTagScanner::IsPlaintext(const TTagStackEntry& e) const {
+  static constexpr char kName[] = "plaintext";
+  if (e.NameLength != sizeof kName - 1) return false;
+  for (size_t i = 0; i < e.NameLength; ++i)
+    if ((e.NamePos[i] | 0x20u) != static_cast<unsigned char>(kName[i])) return false;
+  const uint8_t* after = e.NamePos + e.NameLength;
+  return after == end_ || kTagSpace[*after] || *after == '/' || *after == '>';
+}
+
 // A non-HTML element runs from its start tag through the first end tag of
 // exactly its own name: "</", the name, then white space, "/", ">" or the
 // end of the text.
@@ -211,8 +306,9 @@ const uint8_t* TTagScanner::FindNonHTMLEnd(const uint8_t* afterName,
   return end_;
 }
 
-// A comment "<!--" ends after the first "-->" or "--!>" whose dashes come
-// after "<!"; a bogus comment "<!-x" ends after its first ">".
+// A comment "<!--" ends after the first "-->" whose dashes come after "<!"
+// (so "<!-->" and "<!--->" end at once) or the first "--!>" after "<!--";
+// a bogus comment "<!-x" ends after its first ">".
 const uint8_t* TTagScanner::FindCommentEnd(const uint8_t* start) const {
   const uint8_t* firstDash = start + 2;
   if (end_ - start < 4 || start[3] != '-') {
@@ -222,7 +318,7 @@ const uint8_t* TTagScanner::FindCommentEnd(const uint8_t* start) const {
   for (const uint8_t* gt = FindByte(start + 4, end_, '>'); gt < end_;
        gt = FindByte(gt + 1, end_, '>')) {
     if (gt[-1] == '-' && gt[-2] == '-' && gt - 2 >= firstDash) return gt + 1;
-    if (gt[-1] == '!' && gt[-2] == '-' && gt - 3 >= firstDash && gt[-3] == '-') return gt + 1;
+    if (gt[-1] == '!' && gt[-2] == '-' && gt[-3] == '-' && gt - 3 >= start + 4) return gt + 1;
   }
   return end_;
 }
@@ -236,6 +332,7 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
   e.OutStart = kNoOutput;
   e.OutEnd = kNoOutput;
   e.Kinds = {};
+  e.StrayQuotes = false;
   e.Offset = 0;
 
   if (*p != '<') {
@@ -263,19 +360,28 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
   }
 
   const bool endTag = c1 == '/';
+  if (endTag && p + 2 == end_) {
+    // "</" closing the text is text to a browser.
+    e.LexemType = ltText;
+    e.Actions = {};
+    e.Length = 2;
+    return end_;
+  }
   e.LexemType = endTag ? ltEndTag : ltStartTag;
   e.NamePos = p + (endTag ? 2 : 1);
   if (e.NamePos > end_) e.NamePos = end_;
   const uint8_t* n = e.NamePos;
   size_t hash = kHashSeed;
-  while (n < end_ && kNameChars[*n]) hash = HashStep(hash, *n++);
+  // A start tag's name begins with a letter: "<1" starts no tag.
+  if (endTag || n == end_ || !IsDigit(*n))
+    while (n < end_ && kNameChars[*n]) hash = HashStep(hash, *n++);
   e.NameLength = static_cast<size_t>(n - e.NamePos);
   e.Offset = static_cast<uint32_t>(e.NamePos - begin_);
 
   // A "<" that no name follows is text to a browser: such a lexeme has no
   // row in the table and stays a start tag with an empty name.
-  const TTagDesc* row =
-      (endTag || e.NameLength > 0) ? Lookup(e.NamePos, e.NameLength, hash) : nullptr;
+  const bool nameless = !endTag && e.NameLength == 0;
+  const TTagDesc* row = nameless ? nullptr : Lookup(e.NamePos, e.NameLength, hash);
   if (!row) {
     e.Actions = defaultAction_;
     e.Kinds = TTagKinds{tkUnlisted};
@@ -294,7 +400,14 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
     }
   }
 
-  q = e.LexemType == ltNonHTML ? FindNonHTMLEnd(n, e) : FindTagEnd(n);
+  if (nameless)
+    q = FindNamelessEnd(n);
+  else if (e.LexemType == ltNonHTML)
+    q = IsPlaintext(e) ? end_ : FindNonHTMLEnd(n, e);
+  else if (preProcessStrings_ && e.NameLength > 0 && IsLetter(*e.NamePos))
+    q = ReadAttributes(n, end_, e.StrayQuotes, nullptr);
+  else
+    q = FindTagEnd(n);
   e.Length = static_cast<size_t>(q - p);
   return q;
 }

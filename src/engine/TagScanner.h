@@ -48,6 +48,9 @@ struct TTagStackEntry {
   TLexemType LexemType = ltText;
   TTagActions Actions;
   TTagKinds Kinds;
+  // A tag read with quoted values that holds a quotation mark a browser
+  // takes as an ordinary character (it opens no value).
+  bool StrayQuotes = false;
   uint32_t Offset = 0;
 
   bool HasReplacement() const { return ReplacementText != nullptr; }
@@ -97,6 +100,14 @@ class TTagScanner {
   // returns the position after it.
   const uint8_t* NextLexeme(const uint8_t* p, TTagStackEntry& e) const;
 
+  // Reads the rest of a tag from `p` (the end of its name characters) as a
+  // browser does: a quotation mark opens a value only after an attribute
+  // name and "="; anywhere else it is an ordinary character, which sets
+  // `stray`. Appends the marks that open values to `marks` when given and
+  // returns the position after the ">" that ends the tag, or `end`.
+  static const uint8_t* ReadAttributes(const uint8_t* p, const uint8_t* end, bool& stray,
+                                       std::vector<const uint8_t*>* marks);
+
  private:
   int FindIndex(const char* name, size_t length) const;
   // A hash of a name that letter case does not change.
@@ -114,6 +125,8 @@ class TTagScanner {
   void BuildIndex() const;
   const TTagDesc* Lookup(const uint8_t* name, size_t length, size_t hash) const;
   const uint8_t* FindTagEnd(const uint8_t* p) const;
+  const uint8_t* FindNamelessEnd(const uint8_t* p) const;
+  bool IsPlaintext(const TTagStackEntry& e) const;
   const uint8_t* FindNonHTMLEnd(const uint8_t* afterName, const TTagStackEntry& e) const;
   const uint8_t* FindCommentEnd(const uint8_t* start) const;
 

@@ -84,6 +84,7 @@ LastUpdateDate=Last check|1070
 UpdateFileURL=Update file address|1070
 LastDownloadedVersion=Last downloaded version|1070
 LastDownloadedUpdate=Last downloaded update|1070
+PublicKeyFile=Update signing key file|1070
 )ini";
 
 struct TextResource {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -180,9 +182,13 @@ std::string TempFolder() {
 }
 
 void MoveFileReplace(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) == 0) return;
+  if (::rename(from.c_str(), to.c_str()) == 0) {
+    ForgetPendingFile(from);
+    return;
+  }
   if (errno != EXDEV) throw SystemError(errno);
   MoveFileByCopy(from, to);
+  ForgetPendingFile(from);
 }
 
 void MoveFileByCopy(const std::string& from, const std::string& to) {
@@ -394,11 +400,13 @@ bool InputFile::Open(const std::string& path, std::string* error) {
   // can still be read.
   (void)::flock(fd, LOCK_SH | LOCK_NB);
   pipe_ = false;
+  size_ = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
   fd_ = fd;
   return true;
 }
 
 int64_t InputFile::Size() const {
+  if (fd_ >= 0 && size_ >= 0) return size_;
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
   return st.st_size;
@@ -443,23 +451,71 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), written_(other.written_),
+      pending_(std::move(other.pending_)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    written_ = other.written_;
+    pending_ = std::move(other.pending_);
   }
   return *this;
 }
 
+namespace {
+
+std::mutex& PendingMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::set<std::string>& PendingFiles() {
+  static std::set<std::string> files;
+  return files;
+}
+
+}  // namespace
+
+void RegisterPendingFile(const std::string& path) {
+  std::lock_guard lock(PendingMutex());
+  PendingFiles().insert(path);
+}
+
+void ForgetPendingFile(const std::string& path) {
+  std::lock_guard lock(PendingMutex());
+  PendingFiles().erase(path);
+}
+
+void RemovePendingFiles() {
+  std::lock_guard lock(PendingMutex());
+  for (const std::string& path : PendingFiles()) ::unlink(path.c_str());
+  PendingFiles().clear();
+}
+
+bool CopyFileAccess(const std::string& model, int fd) {
+  struct stat st;
+  if (::stat(model.c_str(), &st) != 0) return false;
+  // Owner and group first: changing them may clear the set-id bits, which
+  // the mode then sets again. Only a privileged process may give a file
+  // away; otherwise the file keeps the caller's owner.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  return ::fchmod(fd, st.st_mode & 07777) == 0;
+}
+
 bool OutputFile::Create(const std::string& path, std::string* error) {
   if (fd_ >= 0 && !Close(error)) return false;
+  RegisterPendingFile(path);
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd_ < 0) {
+    ForgetPendingFile(path);
     SetError(error, errno);
     return false;
   }
+  pending_ = path;
+  written_ = 0;
   return true;
 }
 
@@ -473,6 +529,10 @@ bool OutputFile::CreateUnique(const std::string& prefix, const std::string& suff
     path.clear();
     return false;
   }
+  // Between creating and registering, an end at once can still leave it.
+  RegisterPendingFile(pattern);
+  pending_.clear();
+  written_ = 0;
   path = pattern;
   return true;
 }
@@ -488,14 +548,12 @@ bool OutputFile::Write(const void* data, size_t n, std::string* error) {
     SetError(error, EBADF);
     return false;
   }
-  return WriteStream(fd_, data, n, error);
+  if (!WriteStream(fd_, data, n, error)) return false;
+  written_ += static_cast<int64_t>(n);
+  return true;
 }
 
-int64_t OutputFile::Size() const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
-  return st.st_size;
-}
+int64_t OutputFile::Size() const { return fd_ < 0 ? -1 : written_; }
 
 bool OutputFile::Sync(std::string* error) {
   if (fd_ < 0) {
@@ -515,6 +573,9 @@ bool OutputFile::Close(std::string* error) {
   // an error here can still mean lost data (a full disk on a network share).
   int rc = ::close(fd_);
   fd_ = -1;
+  // A result written to its own name is complete now, or removed by the
+  // caller when closing failed.
+  if (!pending_.empty()) ForgetPendingFile(std::exchange(pending_, std::string()));
   if (rc != 0) {
     SetError(error, errno);
     return false;

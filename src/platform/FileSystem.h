@@ -96,6 +96,7 @@ class InputFile {
  private:
   int fd_ = -1;
   bool pipe_ = false;
+  int64_t size_ = -1;  // of a regular file, as it was when opened
 };
 
 // A file created (or truncated) for writing with mode 0666 less the umask.
@@ -117,7 +118,8 @@ class OutputFile {
                     std::string* error);
   bool IsOpen() const { return fd_ >= 0; }
   bool Write(const void* data, size_t n, std::string* error);
-  // Current size in bytes, -1 when not open.
+  // Bytes written since Create or CreateUnique (the file's size, as both
+  // start it empty); -1 when not open.
   int64_t Size() const;
   bool Sync(std::string* error);
   bool Close(std::string* error);
@@ -125,6 +127,23 @@ class OutputFile {
 
  private:
   int fd_ = -1;
+  int64_t written_ = 0;  // the file is new or truncated: its size
+  // A file made by Create counts as pending until it is closed well; one
+  // made by CreateUnique until MoveFileReplace moves it away.
+  std::string pending_;
 };
+
+// Files that exist only while a document is written: a result being
+// written, the temporary result of in-place cleaning. OutputFile registers
+// them; a program that has to end at once removes what is left with
+// RemovePendingFiles, so that it leaves no half-written file behind.
+void RegisterPendingFile(const std::string& path);
+void ForgetPendingFile(const std::string& path);
+void RemovePendingFiles();
+
+// Gives the open file `fd` the permission bits of `model`, and its owner
+// and group as far as the process may set them. False when `model` cannot
+// be read or the mode cannot be set.
+bool CopyFileAccess(const std::string& model, int fd);
 
 }  // namespace pellucid::platform

@@ -59,5 +59,29 @@ TEST(HTMLFileConverter, CleansAndRunsTheCommandOnlyAfterSuccess) {
                                         " with /nonexistent/tool !.! command.\r\nError code: 2");
 }
 
+TEST(HTMLFileConverter, CommandFilterKeepsDeclinedCommandsFromStarting) {
+  test::TempDir dir;
+  test::WriteFile(dir.Path("a.htm"), "<p>a</p>");
+  THTMLFileConverter converter;
+  engine::TOpt opt;
+  opt.ExecuteCommand = true;
+  opt.CommandToExecute = "touch " + dir.Path("declined");
+  std::vector<std::string> asked;
+  converter.SetCommandFilter([&asked](const std::string& command) {
+    asked.push_back(command);
+    return command.find("declined") == std::string::npos;
+  });
+  engine::TResultInfo ri;
+  ri.InputFileName = dir.Path("a.htm");
+  engine::TStatistics stats;
+  EXPECT_EQ(converter.ConvertFile(ri, opt, stats), 0);
+  opt.CommandToExecute = "touch " + dir.Path("allowed");
+  engine::TStatistics again;
+  EXPECT_EQ(converter.ConvertFile(ri, opt, again), 0);
+  ASSERT_TRUE(WaitForFile(dir.Path("allowed")));
+  EXPECT_FALSE(platform::FileExists(dir.Path("declined")));
+  EXPECT_EQ(asked.size(), 2u);
+}
+
 }  // namespace
 }  // namespace pellucid::batch

@@ -696,16 +696,24 @@ TEST_F(ProjectTest, DamagedFilesNeverCrashTheLoader) {
       {"[Batch.Items]\nCount=2\n[Batch.Items.0]\nOpt=1\n", -1},
       {"[Batch.Items]\nCount=2\n[Batch.Items.1]\nOpt=1\n", -1},
       {"[Batch.Items]\nCount=1\n[Batch.Items.0]\nOpt=-7\n", -1},
-      {"[Batch.Items]\nCount=2\n[Batch.Items.1]\nOpt=0\n", 2},
+      // Item 0 has no section, so it is not created, and the options of
+      // item 1 point nowhere.
+      {"[Batch.Items]\nCount=2\n[Batch.Items.1]\nOpt=0\n", -1},
+      {"[Batch.Items]\nCount=2\n[Batch.Items.1]\nOpt=-1\n", 1},
       {"[Batch.Items]\nCount=1\n[Batch.Items.0]\nOpt=abc\n", 1},
-      {"[Batch.Items]\nCount=2147483647\n", 1030},
+      // Items without a section of their own are damage, not items.
+      {"[Batch.Items]\nCount=2147483647\n", 0},
       {"[Batch.Items]\nCount=-5\n", 0},
       {"[Batch.Items]\nCount=3\nOwnsObjects=0\n", 0},
-      {"[Batch.Items]\nCount=1\n[Batch.Items.0]\n__Type=TStatistics\nInputFileSize=x\n", 1},
-      {"[Batch.Items]\nCount=1\n[Batch.Items.0.Statistics]\n[Batch.Items.0.Statistics.SubItems]\n"
+      {"[Batch.Items]\nCount=1\n[Batch.Items.0]\n__Type=TStatistics\nInputFileSize=x\n", -1},
+      {"[Batch.Items]\nCount=1\n[Batch.Items.0]\nChecked=True\n[Batch.Items.0.Statistics]\n"
+       "[Batch.Items.0.Statistics.SubItems]\n"
        "Count=1\n[Batch.Items.0.Statistics.SubItems.0]\n__Type=TAggrConvOpt\n",
        1},
-      {"no sections at all", 0},
+      {"[Batch.Items]\nCount=1\n[Batch.Items.0]\nChecked=True\n[Batch.Items.0.Statistics]\n"
+       "StatisticsType=stNope\n",
+       -1},
+      {"no sections at all", -1},
   };
   for (const Crafted& c : crafted) {
     SCOPED_TRACE(c.text);
@@ -719,8 +727,7 @@ TEST_F(ProjectTest, DamagedFilesNeverCrashTheLoader) {
     }
     ASSERT_NO_THROW(loaded.LoadFromFile(damaged));
     EXPECT_TRUE(loaded.Items().OwnsObjects());
-    EXPECT_GE(loaded.Count(), std::min(c.items, 1));
-    EXPECT_LE(loaded.Count(), c.items);
+    EXPECT_EQ(loaded.Count(), c.items);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "engine/Statistics.h"
 #include "options/Settings.h"
 #include "platform/FileSystem.h"
+#include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
 
 extern char** environ;
@@ -71,6 +72,33 @@ class CleanCommandTest : public ::testing::Test {
     r.out = Read(out);
     r.err = Read(err);
     return r;
+  }
+
+  // Starts pellucid-cli without waiting; standard error goes to `errFile`.
+  static pid_t Start(const std::vector<std::string>& args, const std::string& errFile) {
+    std::vector<std::string> all = {PELLUCID_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, PELLUCID_CLI, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // Names below `folder` (recursively) that contain `part`.
+  static std::vector<std::string> FilesNamed(const std::string& folder, const std::string& part) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(folder, ec))
+      if (e.path().filename().string().find(part) != std::string::npos)
+        found.push_back(e.path().string());
+    return found;
   }
 
   test::TempDir temp_;
@@ -298,8 +326,8 @@ TEST_F(CleanCommandTest, JobsGiveTheSameResultsSummaryAndLogAsOneJob) {
   Write(Path("single.htm"), kDoc);
   auto run = [&](const std::string& jobs, const std::string& tag) {
     return Cli({"clean", "-r", "--preserve-dirs", "--output-dir", Path("out" + tag), "--log",
-                Path(tag + ".log"), "--jobs", jobs, "-o", Path("out" + tag), Path("site"),
-                Path("single.htm")});
+                Path(tag + ".log"), "--jobs", jobs, "--table", "-o", Path("out" + tag),
+                Path("site"), Path("single.htm")});
   };
   const CliRun one = run("1", "1");
   const CliRun two = run("2", "2");
@@ -348,6 +376,284 @@ TEST_F(CleanCommandTest, AHangingDocumentIsAbandonedAndTheProgramEnds) {
   const CliRun bad = Cli({"clean", "--max-stall", "soon", Path("ok.htm")});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(Cli({"clean", "--settings", Path("none.ini"), Path("ok.htm")}).status, 2);
+}
+
+// Two documents that would write the same result file: the later one is not
+// cleaned, both are warned, the totals count them and the exit status says
+// the run was not clean. Inputs with the same name and a recursive run into
+// one folder alike.
+TEST_F(CleanCommandTest, ResultClashesReplaceNothingAndAreWarned) {
+  const std::string other = "<p>other  <b></b>text</p>";
+  const std::string otherClean = Cli({"clean", "-"}, other).out;
+  ASSERT_FALSE(otherClean.empty());
+
+  Write(Path("x/a.htm"), kDoc);
+  Write(Path("y/a.htm"), other);
+  CliRun r = Cli({"clean", "-o", Path("flat/"), Path("x/a.htm"), Path("y/a.htm")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Read(Path("flat/a.html")), kClean);
+  EXPECT_NE(r.err.find(Path("y/a.htm") + ": Document was skipped\n  warning: The result file " +
+                       Path("flat/a.html") + " is also the result of " + Path("x/a.htm")),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(Path("x/a.htm") + ": No errors\n  warning: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1 failed, 2 with warnings"), std::string::npos) << r.err;
+
+  Write(Path("site/a.html"), kDoc);
+  Write(Path("site/sub/a.html"), other);
+  Write(Path("site/sub/b.html"), kDoc);
+  r = Cli({"clean", "-r", "--output-dir", Path("out"), Path("site")});
+  EXPECT_EQ(r.status, 1);
+  // Exactly one of the two made the result; nothing was written twice.
+  const std::string result = Read(Path("out/a.html"));
+  EXPECT_TRUE(result == kClean || result == otherClean) << result;
+  EXPECT_EQ(Read(Path("out/b.html")), kClean);
+  EXPECT_NE(r.err.find("1 failed, 2 with warnings"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Document was skipped"), std::string::npos) << r.err;
+  // Sub-folders kept apart do not clash.
+  r = Cli({"clean", "-r", "--preserve-dirs", "--output-dir", Path("tree"), Path("site")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(Path("tree/sub/a.html")), otherClean);
+}
+
+// What a run prints at each verbosity, and its JSON report.
+TEST_F(CleanCommandTest, OutputLevelsAndReport) {
+  Write(Path("ok.htm"), kDoc);
+  Write(Path("notice.htm"), "<div><p>a</span></div></i>");  // raises notices
+  Write(Path("wide.htm"), std::string("\xFF\xFE<\0p\0>\0", 8));  // fails
+  const std::vector<std::string> inputs = {Path("ok.htm"), Path("notice.htm"), Path("wide.htm")};
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> shown, hidden;
+  };
+  const std::string failed = Path("wide.htm") + ": Error\n  error: The program currently does";
+  const std::vector<Case> cases = {
+      {"default", {}, {failed, "Total: 3 documents, ", "1 failed, 0 with warnings"},
+       {"notice:", Path("ok.htm") + ":", "Old size", "1/3"}},
+      {"verbose", {"-v"}, {failed, Path("notice.htm") + ": No errors\n  notice: Unexpected end tag", "Total: 3"},
+       {Path("ok.htm") + ":"}},
+      {"quiet", {"-q"}, {failed}, {"Total:", "notice:", Path("notice.htm")}},
+      {"table", {"--table"}, {"Document", "Old size", Path("ok.htm") + " ", "Total: 3"}, {"notice:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"clean", "-o", Path(std::string("out-") + c.name + "/")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const CliRun r = Cli(args);
+    EXPECT_EQ(r.status, 1);
+    for (const std::string& text : c.shown) EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
+    for (const std::string& text : c.hidden) EXPECT_EQ(r.err.find(text), std::string::npos) << text << "\n" << r.err;
+  }
+  EXPECT_EQ(Cli({"clean", "-q", "-o", Path("q/"), Path("ok.htm")}).err, "");
+
+  const CliRun r = Cli({"clean", "-q", "--report", Path("run.json"), "-o", Path("rep/"), Path("ok.htm"),
+                        Path("notice.htm"), Path("wide.htm")});
+  EXPECT_EQ(r.status, 1);
+  const std::string json = Read(Path("run.json"));
+  for (const std::string& text :
+       {"\"input\": \"" + Path("ok.htm") + "\", \"results\": [{\"file\": \"" + Path("rep/ok.html") +
+            "\", \"size\": 38}], \"inputSize\": 62, \"outputSize\": 38, \"ratio\": 61, \"status\": 0",
+        std::string("{\"kind\": \"notice\", \"text\": \"Unexpected end tag:"),
+        std::string("\"status\": 1, \"statusText\": \"Error\""),
+        std::string("\"totals\": {\"documents\": 3, \"inputSize\": 96, "),
+        std::string("\"failed\": 1, \"withWarnings\": 0},\n  \"exitStatus\": 1\n}")})
+    EXPECT_NE(json.find(text), std::string::npos) << text << "\n" << json;
+  // Well-formed, as a JSON reader sees it.
+  if (std::system("command -v python3 >/dev/null") == 0) {
+    const std::string check =
+        "cd / && python3 -c 'import json, sys; json.load(open(sys.argv[1]))' " + Path("run.json");
+    EXPECT_EQ(std::system(check.c_str()), 0);
+  }
+  EXPECT_EQ(Cli({"clean", "--report", Path("no/such/dir/r.json"), Path("ok.htm")}).status, 1);
+}
+
+// --output-dir puts the results of files there too; the inputs stay as
+// they are, even one whose result name is its own.
+TEST_F(CleanCommandTest, OutputDirTakesTheResultsOfFiles) {
+  Write(Path("in/a.htm"), kDoc);
+  Write(Path("in/b.html"), kDoc);
+  const CliRun r = Cli({"clean", "--output-dir", Path("dir"), Path("in/a.htm"), Path("in/b.html")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(Path("dir/a.html")), kClean);
+  EXPECT_EQ(Read(Path("dir/b.html")), kClean);
+  EXPECT_EQ(Read(Path("in/b.html")), kDoc);
+  EXPECT_FALSE(fs::exists(Path("in/a.html")));
+  EXPECT_FALSE(fs::exists(Path("in/BACKUP")));
+}
+
+// In-place cleaning keeps the input's mode (and, for a privileged process,
+// its owner), writes its temporary result beside the input, and works when
+// the temporary folder lies on another file system.
+TEST_F(CleanCommandTest, InPlaceKeepsModeAndOwnerAndNeedsNoTemporaryFolder) {
+  Write(Path("site/public.html"), kDoc);
+  Write(Path("site/readonly.html"), kDoc);
+  ASSERT_EQ(chmod(Path("site/public.html").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(Path("site/readonly.html").c_str(), 0444), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(Path("site/public.html").c_str(), 1, 1), 0);
+  }
+  // A temporary folder on another file system when there is one.
+  struct stat here{}, shm{};
+  std::string tmp = Path("tmp");
+  if (stat(Path("").c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 &&
+      here.st_dev != shm.st_dev && access("/dev/shm", W_OK) == 0) {
+    char pattern[] = "/dev/shm/pellucid-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    tmp = pattern;
+  }
+  fs::create_directories(tmp);
+  {
+    test::ScopedEnv env("TMPDIR", tmp.c_str());
+    const CliRun r = Cli({"clean", Path("site/public.html"), Path("site/readonly.html")});
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_EQ(Read(Path("site/public.html")), kClean);
+  EXPECT_EQ(Read(Path("site/readonly.html")), kClean);
+  EXPECT_EQ(Read(Path("site/BACKUP/public.html")), kDoc);
+  struct stat st{};
+  ASSERT_EQ(stat(Path("site/public.html").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 1u);
+    EXPECT_EQ(st.st_gid, 1u);
+  }
+  ASSERT_EQ(stat(Path("site/readonly.html").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_TRUE(fs::is_empty(tmp));
+  EXPECT_EQ(FilesNamed(Path("site"), "pellucid").size(), 0u);
+  if (tmp != Path("tmp")) fs::remove_all(tmp);
+}
+
+// SIGTERM and SIGHUP stop a run after the current document, as Ctrl+C does,
+// and leave no temporary file behind; a second signal ends at once.
+TEST_F(CleanCommandTest, TermAndHangUpStopTheRunAndLeaveNoFileBehind) {
+  const int count = 10000;
+  std::string page = "<html><body>";
+  for (int k = 0; k < 40; ++k) page += "<div>  <b></b> row " + std::to_string(k) + "</div>\n";
+  for (int i = 0; i < count; ++i) Write(Path("many/d" + std::to_string(i) + ".html"), page);
+  fs::create_directories(Path("tmp"));
+  test::ScopedEnv env("TMPDIR", Path("tmp").c_str());
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    // In place, without backups: every document goes through a temporary
+    // result beside it.
+    const pid_t pid = Start({"clean", "-s", "CreateBackup=False", "--ext", "<as input>",
+                             Path("many")},
+                            Path(".stderr"));
+    usleep(300 * 1000);
+    kill(pid, signal);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 1);
+    const std::string err = Read(Path(".stderr"));
+    EXPECT_NE(err.find("stopping after the current document"), std::string::npos) << err;
+    EXPECT_NE(err.find("User cancelled"), std::string::npos) << err;
+    EXPECT_EQ(FilesNamed(Path("many"), "pellucid"), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(Path("tmp")));
+  }
+
+  // A document that never ends (a pipe nobody writes to) keeps the run from
+  // stopping: the second signal ends the program at once.
+  Write(Path("first.htm"), kDoc);
+  ASSERT_EQ(mkfifo(Path("pipe.htm").c_str(), 0600), 0);
+  for (const auto& [first, second] : {std::pair{SIGTERM, SIGTERM}, std::pair{SIGHUP, SIGINT}}) {
+    SCOPED_TRACE(second);
+    fs::remove_all(Path("out"));
+    const pid_t pid = Start({"clean", "--output-dir", Path("out"), Path("first.htm"),
+                             Path("pipe.htm")},
+                            Path(".stderr"));
+    for (int i = 0; i < 5000 && !fs::exists(Path("out/first.html")); ++i) usleep(1000);
+    usleep(200 * 1000);
+    kill(pid, first);
+    usleep(200 * 1000);
+    kill(pid, second);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 128 + second);
+    EXPECT_EQ(Read(Path("out/first.html")), kClean);
+    EXPECT_FALSE(fs::exists(Path("out/pipe.html")));
+  }
+}
+
+// A file that holds no project, or a damaged one, ends in a clear message;
+// nothing is cleaned and the file is not written.
+TEST_F(CleanCommandTest, DamagedProjectsAreRefusedAndLeftAsTheyAre) {
+  options::RegisterPersistentClasses();
+  batch::RegisterProjectClasses();
+  Write(Path("p/a.htm"), kDoc);
+  Write(Path("p/b.htm"), kDoc);
+  const std::string good = Path("p/good.pelcd");
+  {
+    batch::TBatchConvOpt project;
+    project.AddItem(project.CreateItem(Path("p/a.htm"), false));
+    project.AddItem(project.CreateItem(Path("p/b.htm"), false));
+    ASSERT_TRUE(project.SaveToFile(good));
+  }
+  // A run leaves statistics in it, so that their section can be damaged too.
+  ASSERT_EQ(Cli({"run", good, "-q"}).status, 0);
+  fs::remove(Path("p/a.html"));
+  fs::remove(Path("p/b.html"));
+  const std::string bytes = Read(good);
+  auto text = [](const std::string& utf16) {
+    std::string ascii;
+    for (size_t i = 2; i + 1 < utf16.size(); i += 2) ascii += utf16[i];
+    return ascii;
+  };
+  auto utf16 = [](const std::string& ascii) {
+    std::string wide = "\xFF\xFE";
+    for (char c : ascii) wide += std::string{c, '\0'};
+    return wide;
+  };
+  const std::string ini = text(bytes);
+  ASSERT_NE(ini.find("Count=2"), std::string::npos) << ini;
+  // Every occurrence: a project names its items' sections twice.
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string copy = ini;
+    EXPECT_NE(copy.find(from), std::string::npos) << from;
+    for (size_t at = 0; (at = copy.find(from, at)) != std::string::npos; at += to.size())
+      copy.replace(at, from.size(), to);
+    return utf16(copy);
+  };
+  std::string noise;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 600; ++i) noise += static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  const std::string item1 = "[Batch.Items.1]";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", "holds no project"},
+      {"text file", "just some text\nand more\n", "holds no project"},
+      {"random bytes", noise, "project"},
+      {"truncated", utf16(ini.substr(0, ini.find(item1))), "names 2 items but stores 1"},
+      {"odd-length UTF-16", bytes.substr(0, bytes.size() / 2 * 2 - 1), "project"},
+      {"huge count", replaced("Count=2", "Count=2000000000"), "names 2000000000 items but stores 2"},
+      {"negative count", replaced("Count=2", "Count=-5"), "project"},
+      {"unknown class",
+       utf16("[Batch.Items]\r\nCount=1\r\n[Batch.Items.0]\r\n__Type=TNoSuchItem\r\n"
+             "Checked=True\r\n[Batch.Items.0.RI]\r\nInputFileName=" + Path("p/a.htm") + "\r\n"),
+       "unknown class TNoSuchItem"},
+      {"unknown statistics type", replaced("StatisticsType=stHtmlOptimize", "StatisticsType=stNope"), "stNope"},
+      {"options that point nowhere", replaced(item1 + "\r\n", item1 + "\r\nOpt=7\r\n"), "options of item 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path("p/damaged.pelcd");
+    Write(file, c.bytes);
+    const CliRun r = Cli({"run", file});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("pellucid-cli: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(Read(file) == c.bytes);  // unchanged, not printed
+    EXPECT_FALSE(fs::exists(Path("p/a.html")));
+  }
 }
 
 }  // namespace

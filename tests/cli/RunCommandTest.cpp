@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "batch/BatchConvOpt.h"
 #include "batch/HTMLFileConverter.h"
+#include "platform/FileSystem.h"
 #include "support/TestFiles.h"
 
 namespace pellucid::cli {
@@ -43,6 +49,37 @@ TEST(RunCommandTest, LimitsComeFromTheSettingsFileThenFromTheCommandLine) {
   negative.abortWaitSeconds = -1;
   negative.settingsFile = settings;
   EXPECT_FALSE(ConfigureConverter(converter, negative, error));
+}
+
+TEST(RunCommandTest, SummaryNamesTheCommandThatRanAsAnArgumentVector) {
+  test::TempDir dir;
+  test::WriteFile(dir.Path("a.htm"), "<p>a</p>");
+  const std::string project = dir.Path("carried.pelcd");
+  {
+    batch::RegisterProjectClasses();
+    batch::TBatchConvOpt p;
+    auto& opt = static_cast<engine::TOpt&>(*p.DefaultOptions());
+    opt.ExecuteCommand = true;
+    // A shell would run the second command; as arguments it is one name.
+    // (The run works in the project's folder.)
+    opt.CommandToExecute = "touch \"done;touch injected\"";
+    p.AddItem(p.CreateItem(dir.Path("a.htm"), false));
+    ASSERT_TRUE(p.SaveToFile(project));
+  }
+  BatchRequest request;
+  request.progress = false;
+  request.settingsFile = dir.Path("settings.ini");
+  test::WriteFile(request.settingsFile, "[Root]\n");
+  std::ostringstream err;
+  EXPECT_EQ(RunProject(project, {}, request, err), 0) << err.str();
+  EXPECT_NE(err.str().find("Command run after each cleaned document: touch \"done;touch injected\""),
+            std::string::npos)
+      << err.str();
+  const std::string oneName = dir.Path("done;touch injected");
+  for (int i = 0; i < 300 && !platform::FileExists(oneName); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(platform::FileExists(oneName));
+  EXPECT_FALSE(platform::FileExists(dir.Path("injected")));
 }
 
 }  // namespace

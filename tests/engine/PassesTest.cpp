@@ -131,7 +131,7 @@ TEST(Passes, BrowserVisibleTextSurvives) {
       {"< before a quote", "(rowid<'2')", "(rowid<'2')"},
       {"< before a quote inside a paragraph", "<p>a <'x' b> c", "<p>a <'x' b> c"},
       {"< before a double quote", "<p>if (a<\"x\") b; else c;</p>",
-       "<p>if (a<\"x\") b; else c;</p>"},
+       "<p>if (a<\"x\") b; else c;"},
       {"< before a blank", "<p>a < b and c > d</p>", "<p>a < b and c > d"},
       {"script end tag must match exactly", "<script>var a=\"</scripts>\";</script><p>Hello world",
        "<script>var a=\"</scripts>\";</script><p>Hello world"},
@@ -144,6 +144,62 @@ TEST(Passes, BrowserVisibleTextSurvives) {
       {"XMP content is text", "<xmp><b>  </b></xmp>", "<xmp><b>  </b></xmp>"},
       {"literal < inside a deleted element goes with it", "x<table>a<'q'>b</table>y", "xy",
        [](TOpt& o) { o.DeleteOuterHTML.SetText("TABLE"); }},
+      {"< before a digit inside an element", "<b><1></b>c", "<b><1></b>c"},
+      {"< before a digit with a quoted value", "<p>x<1 a='y'>z", "<p>x<1 a='y'>z"},
+      {"end tag with a digit name is unexpected", "<1>x</1>", "<1>x"},
+      {"< before a blank ends before the next tag", "a < b<b>x</b>", "a < b<b>x</b>"},
+      {"<< before a tag", "x<<b>y</b>", "x<<b>y</b>"},
+      {"XMP after a literal <", "a < b<xmp><strong>x</strong></xmp>",
+       "a < b<xmp><strong>x</strong></xmp>"},
+      {"PLAINTEXT is never closed", "<plaintext>a</plaintext><!-- c -->b",
+       "<plaintext>a</plaintext><!-- c -->b"},
+      {"PLAINTEXT after a form feed", "<p>x<Plaintext\f/>a</plaintext> <strong>y</strong>  z",
+       "<p>x<Plaintext\f/>a</plaintext> <strong>y</strong>  z"},
+      {"</ at the end after a paragraph", "<p>a</", "<p>a</"},
+      {"</ at the end after a line feed", "<div>x\n</", "<div>x\n</"},
+      {"</ at the end inside a deleted element", "a<table>b</", "a",
+       [](TOpt& o) { o.DeleteOuterHTML.SetText("TABLE"); }},
+      {"<!--!> starts a comment", "a<!--!>b-->c", "ac"},
+      {"<!---!> starts a comment", "a<!---!>b --!>c", "ac"},
+      {"apostrophe in an unquoted value", "<a b=it's>it's \"hi\"</a>",
+       "<a b=it's>it's \"hi\"</a>"},
+      {"quotes inside an unquoted value", "<a title=say_\"hi\">x</a> \"y\" z",
+       "<a title=say_\"hi\">x</a> \"y\" z"},
+      {"quoted attribute name", "<x a 'y'>", "<x a 'y'>"},
+      {"quote in a tag name", "<U='>'\"0\"", "<U='>'\"0\""},
+      {"quote right after a quoted value", "<a b='x''y'>", "<a b=x'y'>"},
+      {"IFRAME content is text", "<iframe><!--<iframe></iframe>--></iframe>",
+       "<iframe><!--<iframe></iframe>-->"},
+      {"NOFRAMES content is text", "<noframes><!--</noframes>x-->y",
+       "<noframes><!--</noframes>x-->y"},
+      {"NOEMBED content is text", "<noembed><b></b></noembed>", "<noembed><b></b></noembed>"},
+      {"a list that is set keeps what it holds", "<iframe><b></b></iframe>", "<iframe></iframe>",
+       [](TOpt& o) { o.ThisIsNotHTML.SetText("SCRIPT"); }},
+  });
+}
+
+// Quotation marks that open no value are written as they stand, however the
+// tag's white space and quotes are reduced.
+TEST(Passes, StrayQuotationMarksInTags) {
+  const auto only = [](TUserOption keep) {
+    return [keep](TOpt& o) {
+      o.GlobalUserOptions.Exclude(uoDeleteWastedSpacesInTags);
+      o.GlobalUserOptions.Exclude(uoDeleteWastedQuotations);
+      o.GlobalUserOptions.Include(keep);
+    };
+  };
+  RunTable({
+      {"stray marks and a quoted value", "<a  b=it's  c = 'x' 'd'>y</a>",
+       "<a b=it's c=x 'd'>y</a>"},
+      {"blank after = before a stray mark", "<U= 'x' >y", "<U='x'>y"},
+      {"end tag", "<a>y</a  b'c'  d='e'>", "<a>y</a b'c' d=e>"},
+      {"only quotes", "<a  b=it's  c = 'x'>y</a>", "<a  b=it's  c = x>y</a>",
+       only(uoDeleteWastedQuotations)},
+      {"only spaces", "<a  b=it's  c = 'x'>y</a>", "<a b=it's c='x'>y</a>",
+       only(uoDeleteWastedSpacesInTags)},
+      {"without quoted values every mark counts", "<a b=it's c='x'>y</a>",
+       "<a b=it's c='x'>y</a>",
+       [](TOpt& o) { o.GlobalUserOptions.Exclude(uoPreProcessStrings); }},
   });
 }
 

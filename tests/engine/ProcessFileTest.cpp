@@ -28,6 +28,7 @@ class RecordingProgress : public IProgressIndicator {
   void SetStages(const std::vector<Stage>& s) override { stages = s; }
   void SetCurrentStage(int id) override { currentStages.push_back(id); }
   void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+  void SetStageProgress(float percent) override { percents.push_back(percent); }
   int AskQuestion(const std::string& text) override {
     questions.push_back(text);
     return answer;
@@ -36,6 +37,7 @@ class RecordingProgress : public IProgressIndicator {
   std::vector<Stage> stages;
   std::vector<int> currentStages;
   std::vector<std::string> statusTexts, questions;
+  std::vector<float> percents;
   int answer = kAnswerNo;
 };
 
@@ -44,6 +46,7 @@ class StopAfter : public IBatchSignals {
  public:
   StopAfter(int checks, int status) : left_(checks), status_(status) {}
   bool CheckBatchSignals(int& status) override {
+    ++calls;
     if (left_ > 0) {
       --left_;
       status = 0;
@@ -56,6 +59,9 @@ class StopAfter : public IBatchSignals {
  private:
   int left_;
   int status_;
+
+ public:
+  int calls = 0;
 };
 
 const std::string kDocument = "<p>Hello   <b></b>world</p>\r\n";
@@ -91,10 +97,14 @@ class ProcessFileTest : public ::testing::Test {
       r.push_back(stats_.ErrorMessages.At<TReportItem>(i)->ShortDescription);
     return r;
   }
+  // What is left of temporary results: in the temporary folder (where
+  // none belongs) and, hidden, beside the documents.
   std::vector<std::string> TempLeftovers() const {
     std::vector<std::string> r;
-    for (const auto& e : fs::directory_iterator(dir_ + "/tmp"))
-      r.push_back(e.path().filename().string());
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      if (e.path().filename().string().find(".pellucid-") != std::string::npos ||
+          e.path().parent_path() == fs::path(dir_ + "/tmp"))
+        r.push_back(fs::relative(e.path(), dir_).string());
     return r;
   }
 
@@ -331,11 +341,12 @@ TEST_F(InPlaceTest, BackupFailuresKeepTheInput) {
     EXPECT_EQ(Read(in_), kDocument);
     EXPECT_EQ(Reports(), (std::vector<std::string>{"Error while creating a backup file \"" +
                                                     c.backup + "\":\r\n" + c.message}));
-    // The cleaned text is kept in the temporary file.
+    // The cleaned text is kept in the temporary file beside the input.
     const auto left = TempLeftovers();
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(Read(Path("tmp/" + left[0])), kCleaned);
-    fs::remove(Path("tmp/" + left[0]));
+    EXPECT_EQ(left[0].rfind("site/.page.html.pellucid-", 0), 0u) << left[0];
+    EXPECT_EQ(Read(Path(left[0])), kCleaned);
+    fs::remove(Path(left[0]));
   }
 }
 
@@ -372,11 +383,44 @@ TEST_F(ProcessFileTest, ExceptionLeavesNoResultBehind) {
 TEST_F(ProcessFileTest, AbandonedCleaningWritesNoResult) {
   const std::string in = Path("a.htm"), out = Path("a.html");
   Write(in, kDocument);
-  StopAfter stop(2, 5);
+  // The first pass runs; the second is stopped at its start.
+  StopAfter stop(1, 5);
   engine_.SetBatchSignals(&stop);
   EXPECT_FALSE(Process(in, out, ""));
   EXPECT_EQ(engine_.Status(), 5);
   EXPECT_FALSE(platform::FileExists(out));
+}
+
+// The stop signals and the progress are looked at on a coarse grain: often
+// enough that a stop request ends a large pass early and the progress moves
+// in steps of at most 64 KB, but nowhere near once per lexeme.
+TEST_F(ProcessFileTest, StopsAndProgressAreLookedAtEvery64KB) {
+  std::string document;
+  while (document.size() < (size_t{2} << 20)) document += "<p>a  <b>b</b> c</p>\n";
+  const size_t lexemes = document.size() / 21 * 6;
+  std::string out;
+  TOpt opt;
+  opt.MaxIterCount = 1;
+  engine_.SetOptions(opt);
+  engine_.BuildTagTable();
+
+  StopAfter never(1 << 30, 0);
+  engine_.SetBatchSignals(&never);
+  ASSERT_TRUE(engine_.RunPasses(document, out));
+  const size_t steps = document.size() / (64 * 1024);
+  EXPECT_GE(static_cast<size_t>(never.calls), steps);
+  EXPECT_LE(static_cast<size_t>(never.calls), lexemes / 1000);
+  ASSERT_GE(progress_.percents.size(), steps);
+  EXPECT_LE(progress_.percents.size(), lexemes / 1000);
+  for (size_t i = 1; i < progress_.percents.size(); ++i)
+    EXPECT_LE(progress_.percents[i] - progress_.percents[i - 1], 100.0f * 65536 / document.size() + 0.01f);
+
+  // A request that arrives early in the pass abandons the document.
+  StopAfter soon(3, 3);
+  engine_.SetBatchSignals(&soon);
+  engine_.SetStop(false);
+  EXPECT_FALSE(engine_.RunPasses(document, out));
+  EXPECT_EQ(soon.calls, 4);
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ TEST(TagScanner, FirstLexeme) {
       {"<!- x -->y", ltComment, 9, ""},
       {"<!-->x", ltComment, 5, ""},
       {"<!-- a --!> b -->", ltComment, 11, ""},
-      {"<!--!>x", ltComment, 6, ""},
+      {"<!--!>x", ltComment, 7, ""},
+      {"<!----!>x", ltComment, 8, ""},
+      {"<!--->x", ltComment, 6, ""},
       {"<!->b-->c", ltComment, 4, ""},
       {"<!-- open", ltComment, 9, ""},
       {"<a title='a>b'>c", ltStartTag, 15, "a"},
@@ -73,7 +75,16 @@ TEST(TagScanner, FirstLexeme) {
       {"<o:p>x", ltStartTag, 5, "o"},
       {"< b>x", ltStartTag, 4, ""},
       {"<", ltStartTag, 1, ""},
-      {"</", ltEndTag, 2, ""},
+      {"</", ltText, 2, ""},
+      {"</ >x", ltEndTag, 4, ""},
+      {"<1>x</1>", ltStartTag, 3, ""},
+      {"</1>x", ltEndTag, 4, "1"},
+      {"<plaintext>a</plaintext><!-- c -->b", ltNonHTML, 35, "plaintext"},
+      {"<Plaintext\f/>a</plaintext>b", ltNonHTML, 27, "Plaintext"},
+      {"<PLAINTEXT", ltNonHTML, 10, "PLAINTEXT"},
+      {"<plaintext-x>a</plaintext>b", ltNonHTML, 26, "plaintext"},
+      {"<plaintext>a", ltStartTag, 11, "plaintext",
+       [](TOpt& o) { o.ThisIsNotHTML.SetText("SCRIPT"); }},
       {"<title>a <b>x</b></title>", ltNonHTML, 25, "title"},
       {"<br><x", ltSingleTag, 4, "br",
        [](TOpt& o) { o.ThisIsNotHTML.Add("BR"); }},
@@ -85,6 +96,58 @@ TEST(TagScanner, FirstLexeme) {
     EXPECT_EQ(lexemes[0].type, c.type);
     EXPECT_EQ(lexemes[0].length, c.length);
     EXPECT_EQ(lexemes[0].name, c.name);
+  }
+}
+
+// Where a browser sees tags, text and quoted values: each lexeme's type and
+// bytes.
+TEST(TagScanner, LexemesWhereABrowserSeesThem) {
+  using Parts = std::vector<std::pair<TLexemType, std::string>>;
+  const auto noStrings = [](TOpt& o) { o.GlobalUserOptions.Exclude(uoPreProcessStrings); };
+  struct Case {
+    std::string text;
+    Parts parts;
+    std::function<void(TOpt&)> setup = nullptr;
+  };
+  const std::vector<Case> cases = {
+      // A "<" without a tag ends at its first ">" or before the next "<".
+      {"(rowid<'2')</p>x", {{ltText, "(rowid"}, {ltStartTag, "<'2')"}, {ltEndTag, "</p>"},
+                            {ltText, "x"}}},
+      {"<'a>b'>c", {{ltStartTag, "<'a>"}, {ltText, "b'>c"}}},
+      {"<'a>b'>c", {{ltStartTag, "<'a>"}, {ltText, "b'>c"}}, noStrings},
+      {"x<<b>", {{ltText, "x"}, {ltStartTag, "<"}, {ltStartTag, "<b>"}}},
+      {"a < b<xmp><b></xmp>", {{ltText, "a "}, {ltStartTag, "< b"}, {ltNonHTML, "<xmp><b></xmp>"}}},
+      {"<1 a='>'>", {{ltStartTag, "<1 a='>"}, {ltText, "'>"}}},
+      // Quotation marks open values only after an attribute name and "=".
+      {"<a b=\"x'>\"'>'>", {{ltStartTag, "<a b=\"x'>\"'>"}, {ltText, "'>"}}},
+      {"<U='>'\"0\"", {{ltStartTag, "<U='>"}, {ltText, "'\"0\""}}},
+      {"<a ='>'>", {{ltStartTag, "<a ='>"}, {ltText, "'>"}}},
+      {"<a b=it's>it's", {{ltStartTag, "<a b=it's>"}, {ltText, "it's"}}},
+      {"<a b = 'x>' c='>'>d", {{ltStartTag, "<a b = 'x>' c='>'>"}, {ltText, "d"}}},
+      {"<a b=x/'>'>", {{ltStartTag, "<a b=x/'>"}, {ltText, "'>"}}},
+      {"<a/'>'>", {{ltStartTag, "<a/'>"}, {ltText, "'>"}}},
+      {"<br x='>'>", {{ltSingleTag, "<br x='>'>"}}},
+      {"</a b'>'>", {{ltEndTag, "</a b'>"}, {ltText, "'>"}}},
+      {"</a b='>'>", {{ltEndTag, "</a b='>'>"}}},
+      // Without a letter after "</", in declarations and without quoted
+      // values every quotation mark counts as before.
+      {"</1 a'>'>", {{ltEndTag, "</1 a'>'>"}}},
+      {"<!x a'>'>", {{ltDeclaration, "<!x a'>'>"}}},
+      {"<a b=\"x'>\"'>'>", {{ltStartTag, "<a b=\"x'>"}, {ltText, "\"'>'>"}}, noStrings},
+      // "</" at the very end is text; PLAINTEXT takes the rest of the text.
+      {"a</", {{ltText, "a"}, {ltText, "</"}}},
+      {"<p>x<Plaintext\f/>a</plaintext> <b>y</b>",
+       {{ltStartTag, "<p>"}, {ltText, "x"}, {ltNonHTML, "<Plaintext\f/>a</plaintext> <b>y</b>"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    Parts parts;
+    size_t at = 0;
+    for (const Lexeme& l : Scan(c.text, c.setup)) {
+      parts.emplace_back(l.type, c.text.substr(at, l.length));
+      at += l.length;
+    }
+    EXPECT_EQ(parts, c.parts);
   }
 }
 

@@ -53,6 +53,21 @@ TEST_F(SettingsTest, FreshSettingsMatchTheGoldenFile) {
   EXPECT_EQ(test::ReadFile(again), test::ReadFile(file));
 }
 
+// A list stored in the file is read back as it was stored, however the
+// defaults of a fresh object differ from it.
+TEST_F(SettingsTest, StoredListsReplaceTheDefaults) {
+  const std::string file = Path("options.ini");
+  TSettings settings;
+  OptOf(settings).ThisIsNotHTML.SetText("SCRIPT; STYLE; PLAINTEXT; TEXTAREA; TITLE; XMP");
+  ASSERT_TRUE(SaveOptionsFile(settings, file));
+  const TSettings fresh;
+  ASSERT_NE(OptOf(fresh).ThisIsNotHTML.Text(), OptOf(settings).ThisIsNotHTML.Text());
+
+  TSettings loaded;
+  LoadOptionsFile(loaded, file);
+  EXPECT_EQ(OptOf(loaded).ThisIsNotHTML.Text(), "PLAINTEXT;SCRIPT;STYLE;TEXTAREA;TITLE;XMP");
+}
+
 TEST_F(SettingsTest, TemplatesSurviveASaveAndALoad) {
   TSettings settings;
   OptOf(settings).SafeChars = "-._";

@@ -491,5 +491,50 @@ TEST(StreamTest, ReportsBrokenPipe) {
   ::close(fds[1]);
 }
 
+// What an end at once removes: a result still being written, and a
+// temporary result that was not moved into place; never a finished file.
+TEST_F(FileSystemTest, PendingFilesAreThoseNotYetInPlace) {
+  std::string error, temp, moved;
+  OutputFile writing, finished, unique, placed;
+  ASSERT_TRUE(writing.Create(dir_ / "writing.html", &error)) << error;
+  ASSERT_TRUE(finished.Create(dir_ / "finished.html", &error)) << error;
+  ASSERT_TRUE(finished.Close(&error)) << error;
+  ASSERT_TRUE(unique.CreateUnique(dir_ / ".a.pellucid-", ".tmp", temp, &error)) << error;
+  ASSERT_TRUE(unique.Close(&error)) << error;
+  ASSERT_TRUE(placed.CreateUnique(dir_ / ".b.pellucid-", ".tmp", moved, &error)) << error;
+  ASSERT_TRUE(placed.Close(&error)) << error;
+  MoveFileReplace(moved, dir_ / "b.html");
+
+  RemovePendingFiles();
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"b.html", "finished.html"}));
+  ForgetPendingFile(dir_ / "none");  // harmless
+  RemovePendingFiles();              // nothing left to remove
+  EXPECT_EQ(Listing(dir_.path()).size(), 2u);
+}
+
+// The access of another file: permission bits (all twelve) and, for a
+// privileged process, owner and group.
+TEST_F(FileSystemTest, CopyFileAccessTakesModeAndOwner) {
+  WriteFile(dir_ / "model", "m");
+  // Owner first: giving a file away clears its set-group-id bit.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((dir_ / "model").c_str(), 1, 2), 0);
+  }
+  ASSERT_EQ(::chmod((dir_ / "model").c_str(), 02754), 0);
+  OutputFile out;
+  std::string error, name;
+  ASSERT_TRUE(out.CreateUnique(dir_ / "t", "", name, &error)) << error;
+  EXPECT_TRUE(CopyFileAccess(dir_ / "model", out.Handle()));
+  struct stat st;
+  ASSERT_EQ(::fstat(out.Handle(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 02754u);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(st.st_uid, 1u);
+    EXPECT_EQ(st.st_gid, 2u);
+  }
+  EXPECT_FALSE(CopyFileAccess(dir_ / "missing", out.Handle()));
+  out.Close(nullptr);
+}
+
 }  // namespace
 }  // namespace pellucid::platform

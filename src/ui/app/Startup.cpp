@@ -25,6 +25,7 @@
 #include "ui/app/SingleInstance.h"
 #include "ui/common/BrowserList.h"
 #include "ui/common/CommonObjects.h"
+#include "ui/services/ServiceWindows.h"
 #include "ui/common/MessageBoxes.h"
 #include "ui/common/QtText.h"
 #include "ui/main/MainWindow.h"
@@ -166,6 +167,7 @@ int ProgramMain(int argc, char** argv) {
 
   SetUpTraceLog(*options);
   batch::SetThreadTraceName("Main");
+  InstallStartupUpdateCheck();
   TfmMain window(*options);
   QObject::connect(&instances, &TInstanceServer::FileReceived, &window, &TfmMain::AddFileFromInstance);
   QObject::connect(&instances, &TInstanceServer::ActivateRequested, &window, &TfmMain::BringToFront);

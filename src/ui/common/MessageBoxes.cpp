@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include "ui/batch/BatchDialog.h"
 #include "ui/common/QtText.h"
 
 namespace pellucid::ui {
@@ -122,30 +123,7 @@ int TQtMessageBoxes::Exec(QDialog* dialog) { return dialog->exec(); }
 batch::TBatchAnswer TQtMessageBoxes::BatchQuestion(QWidget* parent, const QString& text,
                                                    batch::TBatchButtons buttons,
                                                    batch::TBatchButton focused) {
-  using batch::TBatchButton;
-  QMessageBox box(parent);
-  box.setObjectName(QStringLiteral("batchQuestion"));
-  box.setIcon(QMessageBox::Question);
-  box.setWindowTitle(Caption({}));
-  QString shown = text;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  box.setText(shown);
-  static const char* const captions[] = {"&Yes", "&No", "Yes to &All", "N&o to All", "&Abort",
-                                         "&Cancel"};
-  QPushButton* pressed[6] = {};
-  for (int b = 0; b < 6; ++b) {
-    if (!batch::HasButton(buttons, static_cast<TBatchButton>(b))) continue;
-    pressed[b] = box.addButton(QString::fromLatin1(captions[b]), QMessageBox::ActionRole);
-    if (static_cast<TBatchButton>(b) == focused) box.setDefaultButton(pressed[b]);
-  }
-  box.exec();
-  for (int b = 0; b < 6; ++b)
-    if (pressed[b] && box.clickedButton() == pressed[b])
-      return batch::AnswerOf(static_cast<TBatchButton>(b));
-  // Closed without a button: the mildest answer offered.
-  for (TBatchButton b : {TBatchButton::bbCancel, TBatchButton::bbNo, TBatchButton::bbAbort})
-    if (batch::HasButton(buttons, b)) return batch::AnswerOf(b);
-  return batch::AnswerOf(focused);
+  return TfmBatchDialog::Ask(parent, text, buttons, focused);
 }
 
 void RunOnUiThread(const std::function<void()>& call) {

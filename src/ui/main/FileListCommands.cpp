@@ -22,7 +22,9 @@
 #include "ui/common/QtText.h"
 #include "ui/main/FileListView.h"
 #include "ui/main/MainWindow.h"
+#include "ui/batch/StatisticsView.h"
 #include "ui/main/ProjectFileModel.h"
+#include "ui/options/ItemOptions.h"
 
 namespace pellucid::ui {
 
@@ -140,10 +142,15 @@ void TfmMain::UpdateCommands() {
 
 void TfmMain::SelectionChanged() {
   UpdateCommands();
+  ShowSelectedItemInfo();
   if (OnSelectionChanged) OnSelectionChanged();
 }
 
 void TfmMain::ClearItemViews() {
+  if (statisticsSaver_) {
+    statisticsSaver_->Forget();
+    ShowSelectedItemInfo();
+  }
   if (OnClearItemViews) OnClearItemViews();
 }
 
@@ -355,12 +362,16 @@ void TfmMain::UseSelectedAsDefault() {
 
 void TfmMain::EditSelectedOptions() {
   if (running_ || SelectedRows().isEmpty()) return;
-  NotAvailableYet(this, QStringLiteral("The cleaning options dialog"));
+  const int focused = lvFiles_->selectionModel()->currentIndex().row();
+  if (EditItemsOptions(*project_, *optionSettings_, SelectedRows(), focused, stOpt_, this))
+    RefreshList(false, false);
+  // Back to the items the dialog was about, so that their commands apply.
+  lvFiles_->setFocus();
 }
 
 void TfmMain::EditDefaultOptions() {
   if (running_) return;
-  NotAvailableYet(this, QStringLiteral("The cleaning options dialog"));
+  if (EditProjectDefaults(*project_, *optionSettings_, stOpt_, this)) RefreshList(false, false);
 }
 
 void TfmMain::RecordSelection() {

@@ -2,6 +2,8 @@
 
 #include "batch/Watchdog.h"
 #include "options/CommandLineOptions.h"
+#include "services/WebUpdater.h"
+#include "ui/batch/StatisticsView.h"
 
 namespace pellucid::ui {
 
@@ -24,6 +26,8 @@ const core::ClassInfo& TMainWindowSettings::StaticClassInfo() {
           .Object("ResultFormPos", &T::ResultFormPos)
           .Object("StOpt", &T::StOpt)
           .Object("Converter", &T::Converter)
+          .Object("WebUpdater", &T::WebUpdater)
+          .Object("StatisticsSaver", &T::StatisticsSaver)
           .Build();
   return info;
 }

@@ -18,8 +18,13 @@ class TCommandLineOptions;
 namespace pellucid::batch {
 class TAbstractFileConverter;
 }
+namespace pellucid::services {
+class TWebUpdater;
+}
 
 namespace pellucid::ui {
+
+class TStatisticsSaverOptions;
 
 inline constexpr int kMaxRecentProjects = 9;
 
@@ -50,6 +55,8 @@ class TMainWindowSettings : public core::TPersistent {
   // Owned elsewhere; set by the main window before loading or saving.
   options::TCommandLineOptions* StOpt = nullptr;
   batch::TAbstractFileConverter* Converter = nullptr;
+  services::TWebUpdater* WebUpdater = nullptr;
+  TStatisticsSaverOptions* StatisticsSaver = nullptr;
 };
 
 }  // namespace pellucid::ui

@@ -31,12 +31,17 @@
 #include "engine/Options.h"
 #include "options/CommandLineOptions.h"
 #include "options/Settings.h"
+#include "ui/batch/LogView.h"
+#include "ui/batch/ProgressForm.h"
+#include "ui/batch/SettingsDialog.h"
+#include "ui/batch/StatisticsView.h"
 #include "ui/common/CommonObjects.h"
 #include "ui/common/MessageBoxes.h"
 #include "ui/common/QtText.h"
 #include "ui/main/FileListView.h"
 #include "ui/main/ProjectFileModel.h"
 #include "ui/viewer/MainWindowPages.h"
+#include "ui/services/ServiceWindows.h"
 
 namespace pellucid::ui {
 
@@ -65,6 +70,7 @@ TfmMain::TfmMain(options::TCommandLineOptions& stOpt, QWidget* parent)
   };
   project_->OnSaved = project_->OnFileNameChanged;
   converter_ = std::make_shared<batch::THTMLFileConverter>();
+  statisticsOptions_ = std::make_unique<TStatisticsSaverOptions>();
   logger_ = std::make_shared<batch::TConversionLogger>();
   optionSettings_ = std::make_unique<options::TSettings>();
 
@@ -73,11 +79,14 @@ TfmMain::TfmMain(options::TCommandLineOptions& stOpt, QWidget* parent)
   // project replace the one named on the command line.
   settings_.StOpt = nullptr;
   settings_.Converter = converter_.get();
+  settings_.StatisticsSaver = statisticsOptions_.get();
   settings_.Position.Bind(this);
   TCommonObjects& common = TCommonObjects::Instance();
   common.Project = project_.get();
   common.ProgramOptions = &stOpt_;
   common.SetDebugMenuVisible(stOpt_.ShowDebugMenu());
+  settings_.WebUpdater = &WebUpdater();
+  InstallServiceWindows(logger_.get());
   store_.RootComponent = &settings_;
   store_.LoadDescription("OptionsDesc");
 
@@ -99,6 +108,9 @@ TfmMain::TfmMain(options::TCommandLineOptions& stOpt, QWidget* parent)
 }
 
 TfmMain::~TfmMain() {
+  // The log view lets go of the logger before the logger goes.
+  delete logSink_;
+  logSink_ = nullptr;
   TCommonObjects& common = TCommonObjects::Instance();
   if (common.Project == project_.get()) common.Project = nullptr;
   stOpt_.OnHintsChanged = nullptr;
@@ -231,7 +243,7 @@ void TfmMain::CreateActions() {
           [this] { ChangeListFont(); });
   connect(Action("miSettings", QStringLiteral("&Settings..."), QKeySequence(QStringLiteral("Alt+S")),
                  img::Settings),
-          &QAction::triggered, this, [this] { NotAvailableYet(this, QStringLiteral("The settings dialog")); });
+          &QAction::triggered, this, [this] { ShowSettings(); });
   connect(Action("miEditorOptions", QStringLiteral("&Editor Options..."), QKeySequence(QStringLiteral("Alt+E"))),
           &QAction::triggered, this,
           [this] { NotAvailableYet(this, QStringLiteral("The editor settings")); });
@@ -325,6 +337,17 @@ void TfmMain::CreatePages() {
   itemInfoView_->setObjectName(QStringLiteral("lvItemInfo"));
   itemInfoView_->setHeaderHidden(true);
   info->addWidget(itemInfoView_);
+  logSink_ = new TConversionLogView(logView_, *logger_);
+  logSink_->CanViewDetails = [this] { return !running_; };
+  logSink_->OnViewDetails = [this](const engine::TStatistics* statistics) {
+    statisticsSaver_->ShowStatistics(statistics);
+    pcInfo_->setCurrentIndex(1);
+  };
+  statisticsSaver_ = new TStatisticsSaver(*statisticsOptions_, this);
+  statisticsSaver_->AttachTree(itemInfoView_, true, true);
+  connect(pcInfo_, &QTabWidget::currentChanged, this, [this](int page) {
+    if (page == 1) ShowSelectedItemInfo();
+  });
   QVBoxLayout* source = page("tsSource", QStringLiteral("&3. Source Code"));
   lbSourceFile_ = new QLabel(QStringLiteral(" File: none"));
   lbSourceFile_->setObjectName(QStringLiteral("lbSourceFile"));
@@ -563,6 +586,11 @@ void TfmMain::ReloadProject() {
   ClearItemViews();
   if (name.empty() || !QFileInfo::exists(ToQ(name))) {
     project_->Clear();
+  } else if (QFileInfo(ToQ(name)).size() == 0) {
+    // A project file created empty (the settings' default on a first start)
+    // is an empty project, written out so that the file holds one.
+    project_->Clear();
+    if (!project_->SaveToFile(name)) Boxes().Error(this, DisplayText("\"" + name + "\" could not be written"));
   } else {
     try {
       project_->LoadFromFile(name);
@@ -776,6 +804,35 @@ void TfmMain::closeEvent(QCloseEvent* event) {
   SaveProgramSettings();
   if (tray_) tray_->hide();
   event->accept();
+}
+
+bool TfmMain::ShowSettings() {
+  TSettingsTargets targets;
+  targets.stOpt = &stOpt_;
+  targets.statistics = statisticsOptions_.get();
+  targets.converter = converter_.get();
+  targets.lastSettingsPageIndex = &settings_.LastSettingsPageIndex;
+  targets.updates = &UpdateSettings();
+  if (!TSettingsDlg::ShowSettingsDialog(targets, this)) return false;
+  SaveProgramSettings();
+  return true;
+}
+
+void TfmMain::ShowSelectedItemInfo() {
+  // A run owns the statistics until it ends.
+  if (!statisticsSaver_ || running_) return;
+  if (pcInfo_->currentIndex() != 1) {
+    // Shown again once the page is: the rows keep no statistics that the
+    // list's commands may free meanwhile.
+    statisticsSaver_->DetachStatistics();
+    return;
+  }
+  const QList<int> rows = SelectedRows();
+  if (rows.size() == 1 && rows.front() >= 0 && rows.front() < project_->Count())
+    statisticsSaver_->ShowItem(project_->Item(rows.front()));
+  else
+    statisticsSaver_->ShowText(rows.isEmpty() ? QStringLiteral("(Nothing selected)")
+                                              : QStringLiteral("(Multiple items selected)"));
 }
 
 }  // namespace pellucid::ui

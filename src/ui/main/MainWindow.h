@@ -39,6 +39,10 @@ namespace pellucid::ui {
 class TProjectFileModel;
 class TFileListView;
 class TBoxesBatchQuestion;
+class TConversionLogView;
+class TStatisticsSaver;
+class TStatisticsSaverOptions;
+class TQtProgressView;
 
 class TfmMain : public QMainWindow {
   Q_OBJECT
@@ -113,6 +117,15 @@ class TfmMain : public QMainWindow {
   QAction* Find(const char* name) const;
   QTreeView* LogView() const { return logView_; }
   QTreeView* ItemInfoView() const { return itemInfoView_; }
+  TConversionLogView* LogSink() const { return logSink_; }
+  TStatisticsSaver* StatisticsSaver() const { return statisticsSaver_; }
+  TStatisticsSaverOptions& StatisticsSaverOptions() const { return *statisticsOptions_; }
+  // The progress window's view while a run is on.
+  TQtProgressView* ProgressView() const { return progressView_.get(); }
+  // The settings dialog; true when it was confirmed (the settings are saved).
+  bool ShowSettings();
+  // Shows the selected item's statistics on the Item Info page.
+  void ShowSelectedItemInfo();
   QLabel* SourceFileLabel() const { return lbSourceFile_; }
   QLabel* BrowserFileLabel() const { return lbBrowserFile_; }
   QTabWidget* Pages() const { return pcInfo_; }
@@ -189,7 +202,10 @@ class TfmMain : public QMainWindow {
   QMenu* encodingMenu_ = nullptr;
   QTreeView* logView_ = nullptr;
   QTreeView* itemInfoView_ = nullptr;
-  QPointer<class QProgressDialog> runProgress_;
+  std::shared_ptr<TQtProgressView> progressView_;
+  std::unique_ptr<TStatisticsSaverOptions> statisticsOptions_;
+  TConversionLogView* logSink_ = nullptr;
+  TStatisticsSaver* statisticsSaver_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
 
   bool saved_ = true;

@@ -4,8 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QTreeView>
+#include <set>
 #include <thread>
 
 #include "batch/BatchConvOpt.h"
@@ -16,10 +16,13 @@
 #include "batch/ProgressIndicator.h"
 #include "batch/TraceLog.h"
 #include "options/CommandLineOptions.h"
+#include "ui/batch/ProgressForm.h"
+#include "ui/batch/StatisticsView.h"
 #include "ui/common/MessageBoxes.h"
 #include "ui/common/QtText.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProjectFileModel.h"
+#include "ui/options/CommandQuestion.h"
 
 namespace pellucid::ui {
 
@@ -35,6 +38,12 @@ void TfmMain::StartRun(bool all) {
     for (int i = 0; i < project_->Count(); ++i) selected += project_->Item(i)->Tag & 1;
     project_->ItemsToProcess = selected;
   }
+  std::set<std::string> skipped;
+  if (!TCommandQuestion::Instance().Confirm(*project_, kind, stOpt_.AutoStart, logger_.get(), this,
+                                            skipped))
+    return;
+  converter_->SetCommandFilter(
+      [skipped](const std::string& command) { return skipped.count(command) == 0; });
 
   auto signals = std::make_shared<batch::TBatchSignals>();
   auto indicator = std::make_shared<batch::TIntfProgressIndicator>();
@@ -74,44 +83,39 @@ void TfmMain::StartRun(bool all) {
   running_ = true;
   UpdateCommands();
 
-  // Until the run has a window of its own: a progress box whose Cancel asks
-  // the run to stop after the current document.
-  auto* progress = new QProgressDialog(QStringLiteral("Initializing conversion routine..."),
-                                       QStringLiteral("&Abort"), 0, 1000, this);
-  progress->setObjectName(QStringLiteral("fmProgress"));
-  progress->setWindowTitle(QStringLiteral("HTML Optimization process..."));
-  progress->setWindowModality(Qt::WindowModal);
-  progress->setMinimumDuration(300);
-  progress->setAutoClose(false);
-  progress->setAutoReset(false);
-  connect(progress, &QProgressDialog::canceled, this, [indicator] {
-    indicator->AbortRequest(batch::TAbortRequest::arSet);
-    indicator->AbortNotice();
-  });
-  runProgress_ = progress;
-  run->SetProgressCallback([self](const batch::TRunProgress& p) {
-    const int permille = static_cast<int>(p.Percent() * 10);
-    const QString text = ToQ(p.document);
-    QMetaObject::invokeMethod(qApp, [self, permille, text] {
-      if (self && self->runProgress_) {
-        self->runProgress_->setValue(std::clamp(permille, 0, 1000));
-        self->runProgress_->setLabelText(text);
+  // The progress window: the conversion thread starts once it is shown,
+  // and the run's end closes it.
+  std::shared_ptr<TQtProgressView> view(new TQtProgressView(*indicator, this),
+                                        [](TQtProgressView* v) { v->deleteLater(); });
+  progressView_ = view;
+  indicator->SetView(view.get());
+  run->KeepAlive(view);
+  view->OnFormCreated = [self](TProgressForm* form) {
+    form->OnTray = [self](bool toTray) {
+      if (!self) return;
+      if (toTray)
+        self->showMinimized();
+      else
+        self->showNormal();
+    };
+  };
+  if (statisticsSaver_) statisticsSaver_->DetachStatistics();
+  indicator->SetStartCallback([run, kind, self] {
+    batch::Trace("Starting conversion thread");
+    std::thread([run, kind, self] {
+      batch::TBatchOutcome outcome = batch::TBatchOutcome::boFinished;
+      try {
+        outcome = batch::TBatchRun::RunOnConversionThread(run, kind);
+      } catch (const std::exception& e) {
+        batch::Trace(std::string("Run ended with an exception: ") + e.what());
       }
-    });
+      QMetaObject::invokeMethod(qApp, [self, outcome] {
+        if (self) self->RunEndedOnUiThread(static_cast<int>(outcome));
+      });
+    }).detach();
+    return true;
   });
-
-  batch::Trace("Starting conversion thread");
-  std::thread([run, kind, self] {
-    batch::TBatchOutcome outcome = batch::TBatchOutcome::boFinished;
-    try {
-      outcome = batch::TBatchRun::RunOnConversionThread(run, kind);
-    } catch (const std::exception& e) {
-      batch::Trace(std::string("Run ended with an exception: ") + e.what());
-    }
-    QMetaObject::invokeMethod(qApp, [self, outcome] {
-      if (self) self->RunEndedOnUiThread(static_cast<int>(outcome));
-    });
-  }).detach();
+  indicator->StartProgress(false);
 }
 
 void TfmMain::RunEndedOnUiThread(int outcome) {
@@ -120,16 +124,17 @@ void TfmMain::RunEndedOnUiThread(int outcome) {
     Boxes().Error(this, DisplayText(batch::kConversionThreadAborted));
   }
   running_ = false;
-  if (runProgress_) {
-    runProgress_->close();
-    runProgress_->deleteLater();
-    runProgress_ = nullptr;
-  }
+  if (progressView_ && progressView_->Form()) progressView_->Form()->CloseForGood();
+  progressView_.reset();
   logger_->SetOnUpdateBatchState(nullptr);
   model_->Thaw();
   RestoreSelection();
   // A run over no item changed nothing worth saving.
   RefreshList(false, saved_ && project_->ItemsToProcess == 0);
+  if (statisticsSaver_) {
+    statisticsSaver_->Forget();
+    ShowSelectedItemInfo();
+  }
   Q_EMIT RunEnded();
   if (stOpt_.AutoClose) close();
 }

@@ -11,8 +11,10 @@
 #include "batch/BatchConvOpt.h"
 #include "options/CommandLineOptions.h"
 #include "options/Settings.h"
+#include "ui/batch/StatisticsView.h"
 #include "ui/common/CommonObjects.h"
 #include "ui/common/MessageBoxes.h"
+#include "ui/common/QtText.h"
 #include "ui/editor/EditorFrame.h"
 #include "ui/editor/EditorLook.h"
 #include "ui/editor/SearchReplaceSettings.h"
@@ -93,6 +95,25 @@ TBrowseEditViewController* InstallEditorAndBrowser(TfmMain& main) {
   Rebind(main, "miBrowseFirstResulting",
          [&main, controller] { controller->OpenFirstResulted(main.SelectedRows(), true); });
   Rebind(main, "miEditorOptions", [editor] { editor->EditorSettings(); });
+
+  // Item Info's pop-up opens files in the built-in browser and editor and
+  // compares the shown item with its original.
+  if (TStatisticsSaver* saver = main.StatisticsSaver()) {
+    auto browse = [controller](const std::string& fileName, uint32_t encoding,
+                               const engine::TStatistics* row, const engine::TStatistics* top) {
+      controller->BrowseFile(ToQ(fileName), encoding, row, top);
+    };
+    saver->OnBrowseFile = browse;
+    saver->OnBrowseImage = browse;
+    saver->OnEditFileIfNotAlready = [controller](const std::string& fileName, uint32_t encoding,
+                                                 const engine::TStatistics* row,
+                                                 const engine::TStatistics* top) {
+      controller->EditFile(ToQ(fileName), encoding, row, top);
+    };
+    saver->OnCompareWithOriginal = [&main, controller](const batch::TAggrConvOpt& item) {
+      controller->CompareWithOriginal(item, &main);
+    };
+  }
 
   auto* compare = new QAction(QStringLiteral("&Compare with Original"), &main);
   compare->setObjectName(QStringLiteral("miCompareWithOriginal"));
