@@ -60,7 +60,7 @@ sleep 0.3
 shot settings-timeouts-changed "$dlg"
 key "$dlg" Return
 bw_closed '^Pellucid Settings' || fail "OK did not close the settings dialog"
-sleep 0.5
+for _ in $(seq 1 50); do bw_ini | grep -q '^MaxStallingTime=10' && break; sleep 0.2; done
 bw_ini | grep -q '^MaxStallingTime=10' || fail "settings.ini lacks the new stalling limit"
 bw_ini | grep -q '^TimeoutAfterAbortRequest=10' || fail "settings.ini lacks the new abort wait"
 bw_ini | grep -qF "LogFile=$bw_log" || fail "settings.ini lacks the log file"

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 
+#include <utility>
+#include <vector>
+
 namespace pellucid::ui {
 
 TSearchRequest FromSearchOptions(const QString& text, TSearchOptions o) {
@@ -55,6 +58,43 @@ long Find(QsciScintilla& e, const QByteArray& what, int flags, long from, long t
   return pos;
 }
 
+// Replace All without questions: the matches are found first and the
+// range from the first to the last is replaced by one edit, which is one
+// undo step and one restyling instead of one per match.
+int ReplaceAllAtOnce(QsciScintilla& e, const QByteArray& what, const QByteArray& replacement,
+                     int flags, long from, long to) {
+  std::vector<std::pair<long, long>> matches;
+  for (long pos = from; pos <= to;) {
+    long end = 0;
+    const long start = Find(e, what, flags, pos, to, &end);
+    if (start < 0) break;
+    matches.emplace_back(start, end);
+    pos = end == start ? end + 1 : end;
+  }
+  if (matches.empty()) return 0;
+  const long first = matches.front().first;
+  const long last = matches.back().second;
+  const auto* text = reinterpret_cast<const char*>(Send(e, Sci::SCI_GETCHARACTERPOINTER));
+  QByteArray result;
+  result.reserve(static_cast<qsizetype>(last - first) +
+                 static_cast<qsizetype>(matches.size()) * replacement.size());
+  long copied = first;
+  for (const auto& [start, end] : matches) {
+    result.append(text + copied, static_cast<qsizetype>(start - copied));
+    result.append(replacement);
+    copied = end;
+  }
+  const long lastStart = first + static_cast<long>(result.size());
+  e.beginUndoAction();
+  Send(e, Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(first));
+  Send(e, Sci::SCI_SETTARGETEND, static_cast<unsigned long>(last));
+  e.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(result.size()), result.constData());
+  e.endUndoAction();
+  // The last replacement is selected, as the one-by-one loop leaves it.
+  e.SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(lastStart - replacement.size()), lastStart);
+  return static_cast<int>(matches.size());
+}
+
 }  // namespace
 
 int RunEditorSearch(QsciScintilla& e, const TSearchRequest& r, const TReplacePrompt& prompt) {
@@ -75,6 +115,8 @@ int RunEditorSearch(QsciScintilla& e, const TSearchRequest& r, const TReplacePro
   else pos = r.moveBack ? selStart : selEnd;
 
   const QByteArray replacement = r.replacement.toUtf8();
+  if (r.replace && r.replaceAll && !r.prompt && !r.regularExpressions && !r.moveBack)
+    return ReplaceAllAtOnce(e, what, replacement, flags, pos, rangeEnd);
   int count = 0;
   bool all = !r.prompt;
   long lastStart = -1, lastEnd = -1;

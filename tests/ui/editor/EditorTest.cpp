@@ -310,6 +310,8 @@ class EditorTest : public QObject {
     QTest::newRow("replace all backward") << t << rep("cat", "cats", {roReplaceAll, roMoveBack, roEntireScope})
                                           << 0 << 3 << QStringLiteral("a cats, a cats, concats")
                                           << QStringLiteral("cats");
+    QTest::newRow("replace all from the caret") << t << rep("cat", "dog", {roReplaceAll}) << 4 << 2
+                                                << QStringLiteral("a cat, a dog, condog") << QStringLiteral("dog");
     QTest::newRow("grow without looping") << QStringLiteral("aa") << rep("a", "aa", {roReplaceAll}) << 0 << 2
                                           << QStringLiteral("aaaa") << QStringLiteral("aa");
   }
@@ -327,6 +329,11 @@ class EditorTest : public QObject {
     QCOMPARE(RunEditorSearch(ed, request), found);
     QCOMPARE(ed.text(), after);
     if (found) QCOMPARE(ed.selectedText(), selected);
+    // However many matches, a replacement is one step to undo.
+    if (request.replace && found) {
+      ed.undo();
+      QCOMPARE(ed.text(), text);
+    }
   }
 
   // The prompt's answers, one per match: Yes, No, Yes to All.
