@@ -32,8 +32,20 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 pids=()
+# Functions that step files add, run once the restarted program has closed.
+restart_checks=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # A program held by a modal window after a failed step does not end on
+  # SIGTERM: it gets five seconds, then SIGKILL, so that a failure ends.
+  local alive
+  for _ in $(seq 1 25); do
+    alive=""
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ -z "$alive" ] && break
+    sleep 0.2
+  done
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   [ -n "${WALKTHROUGH_KEEP:-}" ] && echo "walkthrough: kept $WORK" || rm -rf "$WORK"
 }
@@ -147,4 +159,10 @@ shot main-restored "$MAIN"
 kill -TERM "$PELLUCID_PID"
 for _ in $(seq 1 50); do kill -0 "$PELLUCID_PID" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$PELLUCID_PID" 2>/dev/null && fail "the program did not end on SIGTERM"
+# What the step files changed must have survived the restart: the second
+# program read it and wrote it back when it closed.
+for check in "${restart_checks[@]}"; do
+  step "after the restart: $check"
+  "$check" || fail "after the restart: $check failed"
+done
 step "done"

@@ -60,10 +60,12 @@ sleep 0.3
 shot settings-timeouts-changed "$dlg"
 key "$dlg" Return
 bw_closed '^Pellucid Settings' || fail "OK did not close the settings dialog"
-for _ in $(seq 1 50); do bw_ini | grep -q '^MaxStallingTime=10' && break; sleep 0.2; done
-bw_ini | grep -q '^MaxStallingTime=10' || fail "settings.ini lacks the new stalling limit"
-bw_ini | grep -q '^TimeoutAfterAbortRequest=10' || fail "settings.ini lacks the new abort wait"
-bw_ini | grep -qF "LogFile=$bw_log" || fail "settings.ini lacks the log file"
+for _ in $(seq 1 50); do grep -q '^MaxStallingTime=10' <<<"$(bw_ini)" && break; sleep 0.2; done
+grep -q '^MaxStallingTime=10' <<<"$(bw_ini)" || fail "settings.ini lacks the new stalling limit"
+bw_stalling_limit_kept() { grep -q '^MaxStallingTime=10' <<<"$(bw_ini)"; }
+restart_checks+=(bw_stalling_limit_kept)
+grep -q '^TimeoutAfterAbortRequest=10' <<<"$(bw_ini)" || fail "settings.ini lacks the new abort wait"
+grep -qF "LogFile=$bw_log" <<<"$(bw_ini)" || fail "settings.ini lacks the log file"
 
 step "the question dialog: a file handed over twice"
 # The second start waits until the running program has taken the file.

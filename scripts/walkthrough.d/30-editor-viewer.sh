@@ -95,7 +95,7 @@ xdotool key Return
 sleep 0.5
 [ -f "$ev_saved" ] || fail "saving in another encoding wrote no file"
 head -c2 "$ev_saved" | od -An -tx1 | grep -q 'ff fe' || fail "the saved file is not UTF-16 LE"
-iconv -f UTF-16 -t UTF-8 "$ev_saved" | grep -q 'Changed in the built-in editor' || fail "the replacement is not in the saved file"
+grep -q 'Changed in the built-in editor' <<<"$(iconv -f UTF-16 -t UTF-8 "$ev_saved")" || fail "the replacement is not in the saved file"
 
 step "an outside change asks to reload"
 printf '\n\0<\0!\0-\0-\0 \0o\0u\0t\0s\0i\0d\0e\0 \0-\0-\0>\0' >>"$ev_saved"
@@ -111,7 +111,7 @@ done
 shot editor-reload-question
 key "$ev_box" Return
 sleep 0.5
-iconv -f UTF-16 -t UTF-8 "$ev_saved" | grep -q 'outside' || fail "the outside change is gone" 
+grep -q 'outside' <<<"$(iconv -f UTF-16 -t UTF-8 "$ev_saved")" || fail "the outside change is gone" 
 sleep 0.5
 
 step "back to the file list"
