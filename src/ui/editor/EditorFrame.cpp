@@ -106,13 +106,7 @@ TfrmEditor::~TfrmEditor() {
 }
 
 QAction* TfrmEditor::MakeAction(const char* name, const QString& caption, const QKeySequence& key) {
-  auto* a = new QAction(caption, this);
-  a->setObjectName(QLatin1String(name));
-  if (!key.isEmpty()) {
-    a->setShortcut(key);
-    keys_->Add(a);
-  }
-  return a;
+  return keys_->MakeAction(this, name, caption, key);
 }
 
 QAction* TfrmEditor::Action(const char* name) const {

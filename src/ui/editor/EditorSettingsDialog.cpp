@@ -190,23 +190,27 @@ TfmEditorSettings::TfmEditorSettings(TEditorLook& look, const std::vector<THighl
 
 TfmEditorSettings::~TfmEditorSettings() = default;
 
+QCheckBox* TfmEditorSettings::NewCheck(const char* name, const char* caption) {
+  auto* c = new QCheckBox(QLatin1String(caption));
+  c->setObjectName(QLatin1String(name));
+  connect(c, &QCheckBox::toggled, this, [this] { MarkModified(); });
+  return c;
+}
+
+QSpinBox* TfmEditorSettings::NewSpin(const char* name, int lo, int hi) {
+  auto* s = new QSpinBox;
+  s->setObjectName(QLatin1String(name));
+  s->setRange(lo, hi);
+  connect(s, &QSpinBox::valueChanged, this, [this] { MarkModified(); });
+  return s;
+}
+
 QWidget* TfmEditorSettings::DisplayPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("tsDisplay"));
   auto* l = new QGridLayout(page);
-  auto check = [this](const char* name, const char* caption) {
-    auto* c = new QCheckBox(QLatin1String(caption));
-    c->setObjectName(QLatin1String(name));
-    connect(c, &QCheckBox::toggled, this, [this] { MarkModified(); });
-    return c;
-  };
-  auto spin = [this](const char* name, int lo, int hi) {
-    auto* s = new QSpinBox;
-    s->setObjectName(QLatin1String(name));
-    s->setRange(lo, hi);
-    connect(s, &QSpinBox::valueChanged, this, [this] { MarkModified(); });
-    return s;
-  };
+  auto check = [this](const char* name, const char* caption) { return NewCheck(name, caption); };
+  auto spin = [this](const char* name, int lo, int hi) { return NewSpin(name, lo, hi); };
   auto color = [this](const char* name) {
     auto* c = new TColorBox(false);
     c->setObjectName(QLatin1String(name));
@@ -289,19 +293,8 @@ QWidget* TfmEditorSettings::EditPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("tsEdit"));
   auto* l = new QFormLayout(page);
-  auto check = [this](const char* name, const char* caption) {
-    auto* c = new QCheckBox(QLatin1String(caption));
-    c->setObjectName(QLatin1String(name));
-    connect(c, &QCheckBox::toggled, this, [this] { MarkModified(); });
-    return c;
-  };
-  auto spin = [this](const char* name, int lo, int hi) {
-    auto* s = new QSpinBox;
-    s->setObjectName(QLatin1String(name));
-    s->setRange(lo, hi);
-    connect(s, &QSpinBox::valueChanged, this, [this] { MarkModified(); });
-    return s;
-  };
+  auto check = [this](const char* name, const char* caption) { return NewCheck(name, caption); };
+  auto spin = [this](const char* name, int lo, int hi) { return NewSpin(name, lo, hi); };
   cbAutoIndent_ = check("cbAutoIndent", "Aut&o Indent");
   cbInputTabCharacters_ = check("cbInputTabCharacters", "Input &Tab Characters");
   seTabWidth_ = spin("seTabWidth", 1, 100);

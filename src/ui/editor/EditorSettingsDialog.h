@@ -73,6 +73,9 @@ class TfmEditorSettings : public QDialog {
   void LoadControls();
   void ReadControls(TEditorLook& into) const;
   void MarkModified();
+  // A check box or spin box of a page that marks the dialog changed.
+  QCheckBox* NewCheck(const char* name, const char* caption);
+  QSpinBox* NewSpin(const char* name, int lo, int hi);
   void AttributeChanged();
   void RefreshPreview();
   void ChangeFont();

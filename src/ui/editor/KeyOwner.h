@@ -18,6 +18,17 @@ class TKeyOwner : public QObject {
  public:
   explicit TKeyOwner(QObject* parent) : QObject(parent) {}
   void Add(QAction* action) { actions_ << action; }
+  // A command of `owner` named `name`; one with a key is owned here.
+  QAction* MakeAction(QObject* owner, const char* name, const QString& caption,
+                      const QKeySequence& key) {
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QLatin1String(name));
+    if (!key.isEmpty()) {
+      a->setShortcut(key);
+      Add(a);
+    }
+    return a;
+  }
   void Watch(QObject* widget) { widget->installEventFilter(this); }
   // The enabled command on the key, or null.
   QAction* ActionFor(const QKeyEvent* key) const {

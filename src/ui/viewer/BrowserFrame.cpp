@@ -83,13 +83,7 @@ TfrmBrowser2::~TfrmBrowser2() {
 }
 
 QAction* TfrmBrowser2::MakeAction(const char* name, const QString& caption, const QKeySequence& key) {
-  auto* a = new QAction(caption, this);
-  a->setObjectName(QLatin1String(name));
-  if (!key.isEmpty()) {
-    a->setShortcut(key);
-    keys_->Add(a);
-  }
-  return a;
+  return keys_->MakeAction(this, name, caption, key);
 }
 
 QAction* TfrmBrowser2::Action(const char* name) const {
