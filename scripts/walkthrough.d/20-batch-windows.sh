@@ -108,6 +108,12 @@ for i in $(seq 1 6000); do printf '%s\n' "$bw_page" >"$WORK/many/page$i.html"; d
 sleep 1
 key "$MAIN" ctrl+Return
 prog=$(wait_window 'HTML Optimization progress') || fail "no progress window"
+# Listing 6000 files takes a while on a slow machine; pause once documents
+# are being cleaned, so that Abort meets a document in work.
+for _ in $(seq 1 150); do
+  grep -q "many/page[0-9]*.html\" processed successfully" "$bw_log" && break
+  sleep 0.2
+done
 key "$prog" alt+p
 sleep 1
 shot batch-progress "$prog"
