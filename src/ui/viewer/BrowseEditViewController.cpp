@@ -16,6 +16,7 @@
 #include "platform/Encodings.h"
 #include "platform/Process.h"
 #include "ui/common/MessageBoxes.h"
+#include "ui/batch/StatisticsView.h"
 #include "ui/common/QtText.h"
 #include "ui/editor/EditorFrame.h"
 #include "ui/editor/TextCodec.h"
@@ -104,6 +105,22 @@ void TBrowseEditViewController::SetEncodingMenu(QMenu* menu) {
   OnEditedFileChanged();
 }
 
+void TBrowseEditViewController::BindStatisticsSaver(TStatisticsSaver& saver, QWidget* parent) {
+  auto browse = [this](const std::string& fileName, uint32_t encoding, const engine::TStatistics* row,
+                       const engine::TStatistics* top) { BrowseFile(ToQ(fileName), encoding, row, top); };
+  saver.OnBrowseFile = browse;
+  saver.OnBrowseImage = [this](const std::string& fileName, uint32_t, const engine::TStatistics* row,
+                               const engine::TStatistics* top) { browser_->ShowImage(ToQ(fileName), row, top); };
+  saver.OnEditFileIfNotAlready = [this](const std::string& fileName, uint32_t encoding,
+                                        const engine::TStatistics* row, const engine::TStatistics* top) {
+    EditFile(ToQ(fileName), encoding, row, top);
+  };
+  QPointer<QWidget> owner(parent);
+  saver.OnCompareWithOriginal = [this, owner](const batch::TAggrConvOpt& item) {
+    CompareWithOriginal(item, owner.data());
+  };
+}
+
 void TBrowseEditViewController::SetPageCaption(QWidget* page, const QString& base, bool star) {
   if (!pages_ || !page) return;
   const int index = pages_->indexOf(page);
@@ -156,7 +173,10 @@ void TBrowseEditViewController::PageChanged() {
   if (inPageChange_ || !pages_) return;
   inPageChange_ = true;
   // The page shown takes the keys.
-  if (pages_->currentWidget() == editor_->parentWidget()) editor_->SynEditor()->setFocus();
+  if (pages_->currentWidget() == editor_->parentWidget()) {
+    editor_->SynEditor()->setFocus();
+    if (ReapplyFollowSelection) ReapplyFollowSelection();
+  }
   if (pages_->currentWidget() == browser_->parentWidget()) {
     browser_->View()->setFocus();
     const QString browsed = browser_->BrowsedFile();
@@ -164,7 +184,7 @@ void TBrowseEditViewController::PageChanged() {
     if (!browsed.isEmpty() && browsed.compare(edited, Qt::CaseInsensitive) == 0 && browser_->EditorChanged) {
       browser_->BrowseFile(edited, editor_->CodePage(), editor_->DocStatistics(), editor_->ItemStatistics());
     } else if (editor_->ReadOnly() || !browsed.isEmpty()) {
-      // Nothing new to show.
+      if (ReapplyFollowSelection) ReapplyFollowSelection();
     } else if (editor_->Modified()) {
       browser_->SetBrowsed(edited, editor_->DocStatistics(), editor_->ItemStatistics());
       browser_->LoadFromEditor(edited, editor_->CodePage());

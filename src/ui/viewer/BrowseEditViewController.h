@@ -32,6 +32,7 @@ class TfrmBrowser2;
 class TfrmEditor;
 class TTempCopy;
 class TfmCompareOriginal;
+class TStatisticsSaver;
 
 class TBrowseEditViewController : public QObject {
   Q_OBJECT
@@ -48,8 +49,15 @@ class TBrowseEditViewController : public QObject {
   std::function<bool()> IncludeImages;
   // The external edit command ("!.!" stands for the file).
   std::function<QString()> EditCommand;
+  // Opens the statistics row in focus again on the shown page (the result
+  // viewer's "Follow selection"); called when the source or the browser
+  // page is shown with nothing new of its own to show.
+  std::function<void()> ReapplyFollowSelection;
 
   void SetEncodingMenu(QMenu* menu);
+  // The statistics view's commands open files in this window's browser and
+  // editor; "Compare with Original" opens its window over `parent`.
+  void BindStatisticsSaver(TStatisticsSaver& saver, QWidget* parent);
   TTempCopy& TempCopy() const { return *tempCopy_; }
   TfrmEditor* Editor() const { return editor_; }
   TfrmBrowser2* Browser() const { return browser_; }

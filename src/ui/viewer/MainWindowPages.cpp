@@ -21,6 +21,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/viewer/BrowseEditViewController.h"
 #include "ui/viewer/BrowserFrame.h"
+#include "ui/viewer/ResultViewer.h"
 
 namespace pellucid::ui {
 
@@ -98,22 +99,33 @@ TBrowseEditViewController* InstallEditorAndBrowser(TfmMain& main) {
 
   // Item Info's pop-up opens files in the built-in browser and editor and
   // compares the shown item with its original.
-  if (TStatisticsSaver* saver = main.StatisticsSaver()) {
-    auto browse = [controller](const std::string& fileName, uint32_t encoding,
-                               const engine::TStatistics* row, const engine::TStatistics* top) {
-      controller->BrowseFile(ToQ(fileName), encoding, row, top);
-    };
-    saver->OnBrowseFile = browse;
-    saver->OnBrowseImage = browse;
-    saver->OnEditFileIfNotAlready = [controller](const std::string& fileName, uint32_t encoding,
-                                                 const engine::TStatistics* row,
-                                                 const engine::TStatistics* top) {
-      controller->EditFile(ToQ(fileName), encoding, row, top);
-    };
-    saver->OnCompareWithOriginal = [&main, controller](const batch::TAggrConvOpt& item) {
-      controller->CompareWithOriginal(item, &main);
-    };
-  }
+  if (TStatisticsSaver* saver = main.StatisticsSaver()) controller->BindStatisticsSaver(*saver, &main);
+  controller->EditCommand = [&main] { return ToQ(main.StatisticsSaverOptions().EditCommand); };
+
+  // Inspect Result: the result viewer for the one selected item, with this
+  // window's browsing flags, which come back when the viewer closes.
+  Rebind(main, "miInspectResult", [&main, editor] {
+    const QList<int> rows = main.SelectedRows();
+    if (rows.size() != 1 || !main.Project().Item(rows.first())->Statistics()) {
+      Boxes().Error(&main, QStringLiteral("Error opening results."));
+      return;
+    }
+    TResultViewerArgs args;
+    args.project = &main.Project();
+    args.item = rows.first();
+    args.statisticsOptions = &main.StatisticsSaverOptions();
+    args.followSelection = main.Settings().FollowSelection;
+    args.includeImages = main.Settings().IncludeImagesIntoBrowsingSequence;
+    args.statusText = main.StatusText();
+    args.placement = &main.Settings().ResultFormPos;
+    args.settingsFile = editor->SettingsFile;
+    args.optionsFile = editor->OptionsFile;
+    ShowResultViewer(args, &main);
+    main.Settings().FollowSelection = args.followSelection;
+    main.Settings().IncludeImagesIntoBrowsingSequence = args.includeImages;
+    // Editor settings changed in the viewer show here too.
+    editor->ApplyLook();
+  });
 
   auto* compare = new QAction(QStringLiteral("&Compare with Original"), &main);
   compare->setObjectName(QStringLiteral("miCompareWithOriginal"));

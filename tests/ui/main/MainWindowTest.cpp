@@ -3,6 +3,9 @@
 // close, the start-up switches and damaged files.
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -24,6 +27,7 @@
 #include "ui/common/QtText.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProjectFileModel.h"
+#include "ui/viewer/ResultViewer.h"
 
 using namespace pellucid;
 using namespace pellucid::ui;
@@ -335,6 +339,36 @@ class MainWindowTest : public QObject {
     // Saved at close without a question: the statistics are in the file.
     QVERIFY(w->IsSaved());
     QVERIFY(ReadBytes(project).size() > 0);
+  }
+
+  // Inspect Result: off without statistics; otherwise the viewer of
+  // the selected item, whose Follow selection comes back to the window.
+  void inspectResultOpensTheViewerOfTheSelectedItem() {
+    const QString page = File(QStringLiteral("inspect/page.htm"), "<html><body><p>a</p></body></html>\n");
+    auto w = Window();
+    w->AddNames({page}, false);
+    w->SelectRows({0}, 0);
+    QVERIFY(!w->Find("miInspectResult")->isEnabled());
+
+    QSignalSpy ended(w.get(), &TfmMain::RunEnded);
+    w->StartRun(true);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+    w->SelectRows({0}, 0);
+    QVERIFY(!w->Settings().FollowSelection);
+    QString caption;
+    int rows = 0;
+    QTimer::singleShot(0, w.get(), [&] {
+      auto* viewer = qobject_cast<TfmResultViewer*>(QApplication::activeModalWidget());
+      if (!viewer) return;
+      caption = viewer->windowTitle();
+      rows = viewer->Tree()->model()->rowCount();
+      viewer->findChild<QCheckBox*>(QStringLiteral("cbFollowFocus"))->setChecked(true);
+      viewer->close();
+    });
+    w->Find("miInspectResult")->trigger();
+    QCOMPARE(caption, QStringLiteral("Pellucid - ") + page);
+    QVERIFY(rows > 0);
+    QVERIFY(w->Settings().FollowSelection);
   }
 
   void damagedProjectFilesEndInAMessage_data() {

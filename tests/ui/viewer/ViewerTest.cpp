@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QApplication>
 #include <QImage>
+#include <QCheckBox>
 #include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -21,12 +25,15 @@
 #include "core/Messages.h"
 #include "engine/Statistics.h"
 #include "support/ScriptedBoxes.h"
+#include "ui/batch/StatisticsView.h"
+#include "ui/common/FormUtils.h"
 #include "ui/common/QtText.h"
 #include "ui/editor/EditorFrame.h"
 #include "ui/viewer/BrowseEditViewController.h"
 #include "ui/viewer/BrowserFrame.h"
 #include "ui/viewer/CompareOriginal.h"
 #include "ui/viewer/ResultSequence.h"
+#include "ui/viewer/ResultViewer.h"
 #include "ui/viewer/UrlRoutines.h"
 
 using namespace pellucid;
@@ -253,6 +260,94 @@ class ViewerTest : public QObject {
     boxes_->answers = {TModalResult::mrOk};
     p.controller->OpenFirstResulted({}, false);
     QCOMPARE(boxes_->LastText(), Msg(core::msg::sNoResultedFilesInProject));
+  }
+
+  // The viewer shows one item: its statistics, next/previous within it,
+  // Follow selection on both pages, and a close that asks about unsaved
+  // text and hands the flags and the placement back.
+  void resultViewerInspectsOneItem() {
+    batch::TBatchConvOpt project;
+    QStringList inputs, results;
+    for (int i = 0; i < 2; ++i) {
+      inputs << Path(QStringLiteral("in%1.html").arg(i));
+      results << Path(QStringLiteral("out%1.html").arg(i));
+      WriteBytes(inputs.last(), "<p>in</p>");
+      WriteBytes(results.last(), QStringLiteral("<p>result %1</p>").arg(i).toUtf8());
+      auto item = project.CreateItem(FromQ(inputs.last()), false);
+      auto stats = std::make_unique<engine::TStatistics>();
+      stats->InputFileName = FromQ(inputs.last());
+      stats->AddOutputFile(FromQ(results.last()), 10, true);
+      item->SetStatistics(std::move(stats));
+      project.AddItem(std::move(item));
+    }
+    TFormPositionInfo placement;
+    TResultViewerArgs args;
+    args.project = &project;
+    args.item = 1;
+    args.statusText = QStringLiteral("2 items");
+    args.placement = &placement;
+    auto viewer = std::make_unique<TfmResultViewer>(args);
+    viewer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("Pellucid - ") + inputs[1]);
+    QCOMPARE(viewer->findChild<QStatusBar*>(QStringLiteral("StatusBar"))->currentMessage(), args.statusText);
+    auto* exit = viewer->findChild<QMenuBar*>(QStringLiteral("MainMenu"))->findChild<QAction*>(QStringLiteral("miExit"));
+    QVERIFY(exit);
+    QCOMPARE(exit->shortcut(), QKeySequence(Qt::Key_Escape));
+    QVERIFY(viewer->Tree()->model()->rowCount() > 0);
+
+    // Next and previous stay within the inspected item.
+    boxes_->answers = {TModalResult::mrYes};
+    viewer->Controller()->NavigateResult(true, false);
+    QCOMPARE(boxes_->LastText(), Msg(core::msg::sNotInSequence));
+    QCOMPARE(viewer->Editor()->FileName(), results[1]);
+    boxes_->answers = {TModalResult::mrNo};
+    viewer->Controller()->NavigateResult(true, false);
+    QCOMPARE(boxes_->LastText(), DisplayText(core::FormatMessage(core::msg::sReachedBound, {"end", "beginning"})));
+    QCOMPARE(viewer->Editor()->FileName(), results[1]);
+
+    // Follow selection: the focused row opens on the page that is shown.
+    QModelIndex inputRow, resultRow;
+    QAbstractItemModel* model = viewer->Tree()->model();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+      for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex index = model->index(r, 0, parent);
+        const batch::TestRec* row = viewer->StatisticsSaver()->Model()->Row(index);
+        if (row && ToQ(row->fileName) == results[1]) resultRow = index;
+        if (row && ToQ(row->fileName) == inputs[1]) inputRow = index;
+        walk(index);
+      }
+    };
+    walk({});
+    QVERIFY(resultRow.isValid() && inputRow.isValid());
+    viewer->Editor()->CloseText();
+    viewer->Tree()->setCurrentIndex(resultRow);
+    QVERIFY(viewer->Editor()->FileName().isEmpty());  // off: nothing opens
+    viewer->Tree()->setCurrentIndex(inputRow);
+    viewer->findChild<QCheckBox*>(QStringLiteral("cbFollowFocus"))->setChecked(true);
+    QCOMPARE(viewer->Editor()->FileName(), inputs[1]);
+    viewer->Tree()->setCurrentIndex(resultRow);
+    QCOMPARE(viewer->Editor()->FileName(), results[1]);
+    QCOMPARE(viewer->Pages()->currentIndex(), 0);
+    viewer->Pages()->setCurrentIndex(1);
+    viewer->Tree()->setCurrentIndex(inputRow);
+    QCOMPARE(viewer->Browser()->BrowsedFile(), inputs[1]);
+    QVERIFY(viewer->Browser()->WaitForLoad(20000));
+    QCOMPARE(viewer->Pages()->currentIndex(), 1);
+
+    // Unsaved text: Cancel keeps the viewer, No lets it close.
+    viewer->Pages()->setCurrentIndex(0);
+    viewer->Editor()->SynEditor()->append(QStringLiteral("<p>more</p>"));
+    QVERIFY(viewer->Editor()->Modified());
+    boxes_->answers = {TModalResult::mrCancel};
+    viewer->close();
+    QVERIFY(viewer->isVisible());
+    QVERIFY(boxes_->LastText().contains(QFileInfo(viewer->Editor()->FileName()).fileName()));
+    boxes_->answers = {TModalResult::mrNo};
+    viewer->close();
+    QVERIFY(!viewer->isVisible());
+    QVERIFY(args.followSelection);
+    QVERIFY(placement.Complete());
   }
 
   void sequenceOrderWithImages() {
