@@ -136,6 +136,8 @@ shot main-after-run "$MAIN"
 
 for extra in "$root"/scripts/walkthrough.d/*.sh; do
   [ -f "$extra" ] || continue
+  # WALKTHROUGH_ONLY=PATTERN runs only the step files whose names match.
+  case "$(basename "$extra")" in ${WALKTHROUGH_ONLY:-*}) ;; *) continue ;; esac
   step "steps of $(basename "$extra")"
   # shellcheck source=/dev/null
   . "$extra"

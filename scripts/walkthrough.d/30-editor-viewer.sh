@@ -1,7 +1,8 @@
 # Steps of the source editor and the built-in browser: open a cleaned
 # result in the editor, edit it, look at it in the browser, find and
 # replace, go to a line, save it in another encoding, reload it after an
-# outside change, and the editor settings. Sourced by scripts/walkthrough.sh.
+# outside change, the result viewer with Follow selection and the editor
+# settings. Sourced by scripts/walkthrough.sh.
 
 ev_result=$WORK/docs/recipes.html
 [ -f "$ev_result" ] || fail "no cleaned recipes.html to edit"
@@ -120,3 +121,41 @@ eval "$(xdotool getwindowgeometry --shell "$MAIN")"
 xdotool mousemove --sync $((X + 200)) $((Y + 120)) click 1
 xdotool windowsize "$MAIN" 1100 640
 sleep 0.3
+
+step "Inspect Result (Ctrl+I): the result viewer of the selected item"
+# The first row of the list (a file cleaned by the first run).
+xdotool mousemove --window "$MAIN" 300 85 click 1
+sleep 0.3
+key "$MAIN" ctrl+i
+ev_viewer=$(wait_window '^Pellucid - ') || fail "the result viewer did not open"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$ev_viewer")"
+# "Follow selection" at the right end of the page row, then the last row
+# of the statistics.
+xdotool mousemove --window "$ev_viewer" $((WIDTH - 100)) 145 click 1
+sleep 0.3
+xdotool mousemove --window "$ev_viewer" 200 60 click 1
+xdotool key End
+sleep 1
+shot viewer-result "$ev_viewer"
+key "$ev_viewer" alt+2
+sleep 2
+shot viewer-result-browser "$ev_viewer"
+
+step "the editor settings (Alt+E in the result viewer), page by page"
+key "$ev_viewer" alt+e
+ev_dialog=$(wait_window 'Editor Settings') || fail "the editor settings did not open"
+sleep 0.5
+ev_page_names=(display edit highlight)
+for i in 0 1 2; do
+  # The page buttons are stacked at the dialog's left.
+  xdotool mousemove --window "$ev_dialog" 50 $((25 + 30 * i)) click 1
+  shot "editor-settings-${ev_page_names[$i]}" "$ev_dialog"
+done
+key "$ev_dialog" Escape
+sleep 0.5
+key "$ev_viewer" Escape
+sleep 0.5
+if xdotool search --onlyvisible --name '^Pellucid - ' >/dev/null 2>&1; then
+  fail "Esc left the result viewer open"
+fi

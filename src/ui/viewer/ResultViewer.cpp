@@ -178,6 +178,8 @@ void TfmResultViewer::showEvent(QShowEvent* event) {
   setWindowTitle(ToQ(core::kProductName) + QStringLiteral(" - ") + (item ? ToQ(item->RI.InputFileName) : QString()));
   if (args_.placement) args_.placement->ApplyPlacement();
   tree_->setFocus();
+  // Following from the start: the first row with a result opens at once.
+  if (cbFollowFocus_->isChecked()) ApplyFollowSelection();
 }
 
 void TfmResultViewer::ApplyFollowSelection() {
