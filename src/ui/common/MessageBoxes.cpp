@@ -44,7 +44,8 @@ bool IMessageBoxes::Confirm(QWidget* parent, const QString& text) {
 }
 
 TModalResult TQtMessageBoxes::MessageBox(QWidget* parent, const QString& text, TMsgDlgType type,
-                                         TMsgDlgButtons buttons, const QString& caption) {
+                                         TMsgDlgButtons buttons, const QString& caption,
+                                         TMsgDlgButtons defaultButton) {
   QMessageBox box(parent);
   box.setObjectName(QStringLiteral("messageBox"));
   static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical,
@@ -61,6 +62,10 @@ TModalResult TQtMessageBoxes::MessageBox(QWidget* parent, const QString& text, T
   if (buttons & mbCancel) standard |= QMessageBox::Cancel;
   if (!standard) standard = QMessageBox::Ok;
   box.setStandardButtons(standard);
+  if (defaultButton & buttons & mbYes) box.setDefaultButton(QMessageBox::Yes);
+  else if (defaultButton & buttons & mbNo) box.setDefaultButton(QMessageBox::No);
+  else if (defaultButton & buttons & mbOK) box.setDefaultButton(QMessageBox::Ok);
+  else if (defaultButton & buttons & mbCancel) box.setDefaultButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Yes: return TModalResult::mrYes;
     case QMessageBox::No: return TModalResult::mrNo;
@@ -143,11 +148,21 @@ batch::TBatchAnswer TBoxesBatchQuestion::AskBatchQuestion(const std::string& tex
   return answer;
 }
 
+void TBoxesLogMessage::ShowLogMessage(const std::string& text, batch::TLogMessageKind kind) {
+  RunOnUiThread([&] {
+    if (kind == batch::TLogMessageKind::lmError)
+      Boxes().Error(parent_, DisplayText(text));
+    else
+      Boxes().Information(parent_, DisplayText(text));
+  });
+}
+
 bool TBoxesBatchQuestion::Confirm(const std::string& text, const std::string& caption) {
   bool yes = false;
   RunOnUiThread([&] {
+    // No is the default: Enter pressed by habit must not stop a run.
     yes = Boxes().MessageBox(parent_, DisplayText(text), TMsgDlgType::mtConfirmation, mbYesNo,
-                             ToQ(caption)) == TModalResult::mrYes;
+                             ToQ(caption), mbNo) == TModalResult::mrYes;
   });
   return yes;
 }

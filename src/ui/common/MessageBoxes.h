@@ -11,6 +11,7 @@
 #include <string>
 
 #include "batch/BatchQuestion.h"
+#include "batch/ConversionLogger.h"
 #include "options/IMessageBoxes.h"
 
 class QColor;
@@ -43,10 +44,13 @@ struct TFileDialogRequest {
 
 class IMessageBoxes : public options::IMessageBoxes {
  public:
-  // A message box; `caption` empty gives the program's title. Returns the
-  // pressed button (mrCancel, or mrNo without Cancel, when closed).
+  // A message box; `caption` empty gives the program's title; `defaultButton`
+  // (one of `buttons`, 0: the toolkit's choice) is the one Enter presses.
+  // Returns the pressed button (mrCancel, or mrNo without Cancel, when
+  // closed).
   virtual TModalResult MessageBox(QWidget* parent, const QString& text, TMsgDlgType type,
-                                  TMsgDlgButtons buttons, const QString& caption = {}) = 0;
+                                  TMsgDlgButtons buttons, const QString& caption = {},
+                                  TMsgDlgButtons defaultButton = 0) = 0;
   // Empty when cancelled.
   virtual QStringList OpenFileNames(QWidget* parent, const TFileDialogRequest& request) = 0;
   virtual QString SaveFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
@@ -79,7 +83,8 @@ class IMessageBoxes : public options::IMessageBoxes {
 class TQtMessageBoxes : public IMessageBoxes {
  public:
   TModalResult MessageBox(QWidget* parent, const QString& text, TMsgDlgType type,
-                          TMsgDlgButtons buttons, const QString& caption = {}) override;
+                          TMsgDlgButtons buttons, const QString& caption = {},
+                          TMsgDlgButtons defaultButton = 0) override;
   QStringList OpenFileNames(QWidget* parent, const TFileDialogRequest& request) override;
   QString SaveFileName(QWidget* parent, const TFileDialogRequest& request) override;
   QString ExistingDirectory(QWidget* parent, const QString& title,
@@ -103,6 +108,17 @@ class TBoxesBatchQuestion : public batch::IBatchQuestion {
   batch::TBatchAnswer AskBatchQuestion(const std::string& text, batch::TBatchButtons buttons,
                                        batch::TBatchButton focused) override;
   bool Confirm(const std::string& text, const std::string& caption) override;
+
+ private:
+  QWidget* parent_;
+};
+
+// The message boxes that log lines ask for, shown through Boxes() on the
+// user-interface thread (the calling thread waits until it is closed).
+class TBoxesLogMessage : public batch::ILogMessageBox {
+ public:
+  explicit TBoxesLogMessage(QWidget* parent = nullptr) : parent_(parent) {}
+  void ShowLogMessage(const std::string& text, batch::TLogMessageKind kind) override;
 
  private:
   QWidget* parent_;

@@ -72,6 +72,10 @@ TfmMain::TfmMain(options::TCommandLineOptions& stOpt, QWidget* parent)
   converter_ = std::make_shared<batch::THTMLFileConverter>();
   statisticsOptions_ = std::make_unique<TStatisticsSaverOptions>();
   logger_ = std::make_shared<batch::TConversionLogger>();
+  // Log lines that ask for a box (a log file that cannot be made, a run
+  // ended by force) show one over this window.
+  logMessageBox_ = std::make_unique<TBoxesLogMessage>(this);
+  logger_->SetMessageBox(logMessageBox_.get());
   optionSettings_ = std::make_unique<options::TSettings>();
 
   // The command-line options join the stored settings only once the
@@ -117,6 +121,8 @@ TfmMain::~TfmMain() {
   stOpt_.OnProjectChanging = nullptr;
   stOpt_.OnProjectChanged = nullptr;
   if (stOpt_.Logger() == logger_.get()) stOpt_.SetLogger(nullptr);
+  // A run may keep the logger a little longer than the window.
+  logger_->SetMessageBox(nullptr);
   settings_.Position.Bind(nullptr);
 }
 

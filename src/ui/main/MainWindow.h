@@ -43,6 +43,7 @@ class TConversionLogView;
 class TStatisticsSaver;
 class TStatisticsSaverOptions;
 class TQtProgressView;
+class TBoxesLogMessage;
 
 class TfmMain : public QMainWindow {
   Q_OBJECT
@@ -204,6 +205,7 @@ class TfmMain : public QMainWindow {
   QTreeView* itemInfoView_ = nullptr;
   std::shared_ptr<TQtProgressView> progressView_;
   std::unique_ptr<TStatisticsSaverOptions> statisticsOptions_;
+  std::unique_ptr<TBoxesLogMessage> logMessageBox_;
   TConversionLogView* logSink_ = nullptr;
   TStatisticsSaver* statisticsSaver_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;

@@ -21,23 +21,6 @@ namespace pellucid::ui {
 
 namespace {
 
-// The check's message boxes, shown on the user-interface thread.
-class TUpdateMessageBox : public batch::ILogMessageBox {
- public:
-  explicit TUpdateMessageBox(QWidget* parent) : parent_(parent) {}
-  void ShowLogMessage(const std::string& text, batch::TLogMessageKind kind) override {
-    RunOnUiThread([&] {
-      if (kind == batch::TLogMessageKind::lmError)
-        Boxes().Error(parent_, DisplayText(text));
-      else
-        Boxes().Information(parent_, DisplayText(text));
-    });
-  }
-
- private:
-  QWidget* parent_;
-};
-
 bool checking = false;
 
 }  // namespace
@@ -112,7 +95,7 @@ void CheckForUpdatesNow(QWidget* parent, services::TWebUpdater& updater, bool in
   checking = true;
   TUpdateProgressDialog progress(parent);
   TQtUpdateWindows windows(parent);
-  TUpdateMessageBox box(parent);
+  TBoxesLogMessage box(parent);
   updater.SetProgress(&progress);
   updater.SetWindows(&windows);
   updater.SetMessageBox(&box);

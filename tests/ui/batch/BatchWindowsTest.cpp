@@ -232,6 +232,7 @@ class BatchWindowsTest : public QObject {
     QVERIFY(!form->close());
     QCOMPARE(boxes_->shown.size(), size_t(2));
     QCOMPARE(boxes_->shown[0].text, QStringLiteral("Do you want to abort the process?"));
+    QCOMPARE(boxes_->shown[0].defaultButton, TMsgDlgButtons(mbNo));
     QCOMPARE(boxes_->shown[1].type, TMsgDlgType::mtConfirmation);
     QVERIFY(form->isVisible());
     QVERIFY(abort->isEnabled());

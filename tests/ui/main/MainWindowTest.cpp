@@ -371,6 +371,17 @@ class MainWindowTest : public QObject {
     QVERIFY(w->Settings().FollowSelection);
   }
 
+  // A log line that asks for a box gets one, as an error over the window.
+  void logLinesThatAskForABoxShowOne() {
+    auto w = Window();
+    const QString missing = dir_->path() + QStringLiteral("/no such folder/log.txt");
+    boxes_->answers = {TModalResult::mrOk};
+    w->Logger().SetLogFileName(FromQ(missing));
+    QCOMPARE(boxes_->shown.size(), size_t(1));
+    QCOMPARE(boxes_->shown[0].type, TMsgDlgType::mtError);
+    QVERIFY(boxes_->LastText().startsWith(QStringLiteral("Unable to create log file ") + missing));
+  }
+
   void damagedProjectFilesEndInAMessage_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("random bytes") << QByteArray("\x01\xfe\x00\x13garbage\xff\xff", 13);

@@ -24,6 +24,7 @@ class TScriptedBoxes : public IMessageBoxes {
     TMsgDlgType type;
     QString text;
     TMsgDlgButtons buttons;
+    TMsgDlgButtons defaultButton = 0;
   };
 
   TScriptedBoxes() { SetBoxes(this); }
@@ -50,8 +51,8 @@ class TScriptedBoxes : public IMessageBoxes {
   QString LastText() const { return shown.empty() ? QString() : shown.back().text; }
 
   TModalResult MessageBox(QWidget*, const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                          const QString& = {}) override {
-    shown.push_back({type, text, buttons});
+                          const QString& = {}, TMsgDlgButtons defaultButton = 0) override {
+    shown.push_back({type, text, buttons, defaultButton});
     if (answers.empty()) {
       ++unexpected;
       return (buttons & mbCancel) ? TModalResult::mrCancel
