@@ -127,6 +127,8 @@ class TfrmEditor : public QWidget {
   QMenu* SourceMenu() const { return pmEditSource_; }
   QMenu* EditorMenu() const { return pmEditor_; }
   QMenu* RecentMenu() const { return recentMenu_; }
+  // Enables the commands for the current text and file.
+  void UpdateCommands();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -135,7 +137,6 @@ class TfrmEditor : public QWidget {
  private:
   QAction* MakeAction(const char* name, const QString& caption, const QKeySequence& key = {});
   void CreateActions();
-  void UpdateCommands();
   void TextChanged();
   void SetHighlighter(THighlighter* highlighter);
   bool EncodingWarning(uint32_t codePage);

@@ -17,6 +17,7 @@
 #include "ui/common/QtText.h"
 #include "ui/editor/EditorFrame.h"
 #include "ui/editor/EditorLook.h"
+#include "ui/editor/EditorMenus.h"
 #include "ui/editor/SearchReplaceSettings.h"
 #include "ui/main/MainWindow.h"
 #include "ui/viewer/BrowseEditViewController.h"
@@ -74,6 +75,11 @@ TBrowseEditViewController* InstallEditorAndBrowser(TfmMain& main) {
   controller->IncludeImages = [&main] { return main.Settings().IncludeImagesIntoBrowsingSequence; };
   controller->SetEncodingMenu(main.EncodingMenu());
   editor->OnExitClick = [&main] { main.close(); };
+  // While the editor has the focus its File and Edit menus stand in for
+  // the project's.
+  QMenuBar* bar = main.menuBar();
+  new TEditorMenuMerger(editor, bar,
+                        {bar->findChild<QMenu*>(QStringLiteral("miFile")), bar->findChild<QMenu*>(QStringLiteral("miEdit"))});
 
   // Closing asks the editor about unsaved text; saving the settings saves
   // the editor's too.

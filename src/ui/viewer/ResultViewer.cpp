@@ -20,6 +20,7 @@
 #include "ui/common/FormUtils.h"
 #include "ui/common/QtText.h"
 #include "ui/editor/EditorFrame.h"
+#include "ui/editor/EditorMenus.h"
 #include "ui/viewer/BrowseEditViewController.h"
 #include "ui/viewer/BrowserFrame.h"
 
@@ -166,6 +167,9 @@ void TfmResultViewer::CreateMenus(QMenuBar* bar) {
   automatic->setCheckable(true);
   controller_->SetEncodingMenu(encoding);
   TCommonObjects::Instance().InsertSharedHelpMenu(bar, this);
+  // While the editor has the focus its File and Edit menus stand in for
+  // the viewer's File menu.
+  new TEditorMenuMerger(editor_, bar, {file});
 }
 
 void TfmResultViewer::showEvent(QShowEvent* event) {

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -26,6 +29,7 @@
 #include "support/ScriptedBoxes.h"
 #include "ui/common/QtText.h"
 #include "ui/main/MainWindow.h"
+#include "ui/editor/EditorFrame.h"
 #include "ui/main/ProjectFileModel.h"
 #include "ui/viewer/ResultViewer.h"
 
@@ -369,6 +373,38 @@ class MainWindowTest : public QObject {
     QCOMPARE(caption, QStringLiteral("Pellucid - ") + page);
     QVERIFY(rows > 0);
     QVERIFY(w->Settings().FollowSelection);
+  }
+
+  // The editor's File and Edit menus stand in for the project's while the
+  // editor has the focus, and go when the focus moves on in the window.
+  void editorMenusStandInWhileTheEditorHasTheFocus() {
+    auto w = Window();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QMenuBar* bar = w->menuBar();
+    QMenu* ownFile = bar->findChild<QMenu*>(QStringLiteral("miFile"));
+    QMenu* ownEdit = bar->findChild<QMenu*>(QStringLiteral("miEdit"));
+    auto* editor = w->findChild<TfrmEditor*>();
+    QVERIFY(ownFile && ownEdit && editor);
+    QMenu* editorFile = editor->findChild<QMenu*>(QStringLiteral("miEditorFile"));
+    QMenu* editorEdit = editor->findChild<QMenu*>(QStringLiteral("miEditorEdit"));
+    QVERIFY(editorFile && editorEdit);
+    QVERIFY(!bar->actions().contains(editorFile->menuAction()));
+
+    w->Pages()->setCurrentWidget(editor->parentWidget());
+    editor->SynEditor()->setFocus();
+    QTRY_VERIFY(bar->actions().contains(editorFile->menuAction()));
+    QVERIFY(!ownFile->menuAction()->isVisible() && !ownEdit->menuAction()->isVisible());
+    // In the place of the project's menus, ahead of Items.
+    QCOMPARE(bar->actions().indexOf(editorFile->menuAction()), 0);
+    QCOMPARE(bar->actions().indexOf(editorEdit->menuAction()), 1);
+    QVERIFY(editorFile->actions().contains(editor->Action("miSaveAs")));
+
+    w->FileList()->setFocus();
+    QTRY_VERIFY(ownFile->menuAction()->isVisible());
+    QVERIFY(ownEdit->menuAction()->isVisible());
+    QVERIFY(!bar->actions().contains(editorFile->menuAction()));
+    QVERIFY(!bar->actions().contains(editorEdit->menuAction()));
   }
 
   // A log line that asks for a box gets one, as an error over the window.
