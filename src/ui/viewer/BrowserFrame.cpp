@@ -145,7 +145,7 @@ bool TfrmBrowser2::LoadFromEditor(const QString& baseFile, uint32_t codePage) {
     return false;
   }
   QString text = EditorText ? EditorText() : QString();
-  if (!baseFile.isEmpty()) text = RebaseHtml(text, baseFile);
+  if (!baseFile.isEmpty()) text = RebaseHtml(text, baseFile, TempCopy->FileName());
   QByteArray bytes;
   try {
     bytes = EncodeText(text, codePage, false);

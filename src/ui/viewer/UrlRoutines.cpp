@@ -69,7 +69,31 @@ bool TTempCopy::Write(const QByteArray& bytes) {
   return true;
 }
 
-QString RebaseHtml(const QString& html, const QString& fileName) {
+namespace {
+
+// Points "#name" addresses of A elements at `copyFileName`.
+QString AnchorsToCopy(const QString& html, const QString& copyFileName) {
+  static const QRegularExpression anchor(QStringLiteral("(<a\\b[^>]*?\\shref\\s*=\\s*)([\"']?)#"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  const QString copy = HtmlEscape(QUrl::fromLocalFile(copyFileName).toString(QUrl::FullyEncoded));
+  QString out;
+  out.reserve(html.size());
+  qsizetype last = 0;
+  for (auto it = anchor.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(html).mid(last, m.capturedEnd() - 1 - last);
+    out += copy;
+    out += QLatin1Char('#');
+    last = m.capturedEnd();
+  }
+  out += QStringView(html).mid(last);
+  return out;
+}
+
+}  // namespace
+
+QString RebaseHtml(const QString& html, const QString& fileName, const QString& copyFileName) {
+  if (!copyFileName.isEmpty()) return RebaseHtml(AnchorsToCopy(html, copyFileName), fileName);
   const QString folder = QFileInfo(fileName).absolutePath();
   QString address = FileNameToUrl(folder);
   if (!address.endsWith(QLatin1Char('/'))) address += QLatin1Char('/');

@@ -43,7 +43,9 @@ class TTempCopy {
 // Puts <base href="folder address"> (and target "_self") into an HTML text
 // so that relative addresses resolve against the folder of `fileName`:
 // after the opening <head> tag, else at the front. An existing BASE element
-// keeps its place: its address is replaced.
-QString RebaseHtml(const QString& html, const QString& fileName);
+// keeps its place: its address is replaced. With `copyFileName` (the file
+// the text is shown from), links within the page ("#name" in an A element)
+// point at that file, so that they do not lead to the folder.
+QString RebaseHtml(const QString& html, const QString& fileName, const QString& copyFileName = {});
 
 }  // namespace pellucid::ui

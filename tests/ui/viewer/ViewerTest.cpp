@@ -174,6 +174,18 @@ class ViewerTest : public QObject {
     QCOMPARE(replaced.count(QStringLiteral("<base")), 1);
     QVERIFY(!replaced.contains(QStringLiteral("x/'")));
     QVERIFY(RebaseHtml(QStringLiteral("<p>no head</p>"), file).startsWith(QStringLiteral("<base ")));
+    // Links within the page stay on the shown copy; others are left alone.
+    const QString copy = QStringLiteral("/tmp/a b/html.html");
+    const QString anchors =
+        RebaseHtml(QStringLiteral("<head></head><a href=\"#top\">1</a><A class=x HREF='#b'>2</A>"
+                                  "<a href=#c>3</a><a href=\"page.html#d\">4</a><p data-href=\"#e\">"),
+                   file, copy);
+    QVERIFY(anchors.contains(QStringLiteral("<a href=\"file:///tmp/a%20b/html.html#top\">")));
+    QVERIFY(anchors.contains(QStringLiteral("<A class=x HREF='file:///tmp/a%20b/html.html#b'>")));
+    QVERIFY(anchors.contains(QStringLiteral("<a href=file:///tmp/a%20b/html.html#c>")));
+    QVERIFY(anchors.contains(QStringLiteral("<a href=\"page.html#d\">")));
+    QVERIFY(anchors.contains(QStringLiteral("data-href=\"#e\"")));
+    QVERIFY(anchors.contains(QStringLiteral("<base href=")));
   }
 
   void browserShowsUnsavedTextWithItsImages() {
