@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     std::printf("editor open, %s: median %.1f ms, best %.1f ms\n", what, Median(times),
                 *std::min_element(times.begin(), times.end()));
   };
-  timeOpen("highlighted", [&] { editor.SynEditor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L); });
+  timeOpen("highlighted",
+           [&] { editor.SynEditor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L); });
   // What the user waits for: the first screen painted, highlighted (the
   // rest is styled and wrapped as it comes into view or on idle time).
   timeOpen("first screen painted", [&] { editor.SynEditor()->viewport()->repaint(); });
@@ -111,8 +112,10 @@ int main(int argc, char** argv) {
     editor.SynEditor()->viewport()->repaint();
     painted.push_back(Ms(t));
   }
-  std::printf("replace all \"the\" in %lld bytes: %d replacements, median %.1f ms, with the repaint %.1f ms\n",
-              static_cast<long long>(text.toUtf8().size()), count, Median(replace), Median(painted));
+  std::printf(
+      "replace all \"the\" in %lld bytes: %d replacements, median %.1f ms, with the repaint %.1f "
+      "ms\n",
+      static_cast<long long>(text.toUtf8().size()), count, Median(replace), Median(painted));
   editor.SynEditor()->setModified(false);
   return 0;
 }

@@ -455,10 +455,14 @@ bool TfrmEditor::Save(const QString& fileName, uint32_t codePage, bool saveAs) {
   ed_->CodePage = codePage;
   byteOrderMark_ = mark;
   if (!lossless) {
-    // Show what was stored.
-    const int line = ed_->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+    // Show what was stored, from the same line of the text (kept as a
+    // line of the document: the new text is wrapped anew as it is shown).
+    const long line = ed_->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                                         ed_->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE));
     SetText(DecodeText(bytes, codePage).text);
-    ed_->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(line));
+    ed_->SendScintilla(
+        Sci::SCI_SETFIRSTVISIBLELINE,
+        ed_->SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line)));
   }
   if (previousCodePage != codePage)
     Boxes().MessageBox(this, Msg(core::msg::sEncodingDifferent), TMsgDlgType::mtWarning, mbOK);

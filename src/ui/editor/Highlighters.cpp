@@ -221,14 +221,18 @@ constexpr long kSliceBytes = 64 * 1024;
 // completes begins at most this far before it.
 constexpr long kEditMargin = 8;
 
-long Send(QsciScintilla& e, unsigned msg, unsigned long w = 0, long l = 0) { return e.SendScintilla(msg, w, l); }
+long Send(QsciScintilla& e, unsigned msg, unsigned long w = 0, long l = 0) {
+  return e.SendScintilla(msg, w, l);
+}
 
 struct TMark {
   int indicator;
   size_t from, to;
 };
 
-char Lower(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+char Lower(char c) {
+  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+}
 
 // The first place in [from, lastStart) where `what` (lower case, starting
 // with '<') begins, ignoring case.
@@ -248,7 +252,8 @@ size_t FindCi(std::string_view doc, std::string_view what, size_t from, size_t l
 
 // Tokenises the CSS of <style> blocks from `s` until at least `limit`,
 // stopping at a token's end; the coloured ranges go to `marks`.
-void ScanCss(std::string_view doc, TEmbeddedCss::TScan& s, size_t limit, std::vector<TMark>& marks) {
+void ScanCss(std::string_view doc, TEmbeddedCss::TScan& s, size_t limit,
+             std::vector<TMark>& marks) {
   limit = std::min(limit, doc.size());
   auto mark = [&](int indicator, size_t from, size_t to) {
     if (to > from) marks.push_back({indicator, from, to});
@@ -288,10 +293,14 @@ void ScanCss(std::string_view doc, TEmbeddedCss::TScan& s, size_t limit, std::ve
         mark(13, i, end);
         i = end;
       } else if (c == '{' || c == '}' || c == ':' || c == ';' || c == ',' || c == '>') {
-        if (c == '{') s.inBlock = true, s.inValue = false;
-        else if (c == '}') s.inBlock = false, s.inValue = false;
-        else if (c == ':' && s.inBlock) s.inValue = true;
-        else if (c == ';') s.inValue = false;
+        if (c == '{')
+          s.inBlock = true, s.inValue = false;
+        else if (c == '}')
+          s.inBlock = false, s.inValue = false;
+        else if (c == ':' && s.inBlock)
+          s.inValue = true;
+        else if (c == ';')
+          s.inValue = false;
         mark(14, i, i + 1);
         ++i;
       } else if (c == '#' && s.inValue) {
@@ -344,7 +353,8 @@ void ColourRange(QsciScintilla& e, TEmbeddedCss::TScan& s, long limit) {
   for (const TMark& m : marks) {
     if (m.indicator != current)
       Send(e, Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(current = m.indicator));
-    Send(e, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(m.from), static_cast<long>(m.to - m.from));
+    Send(e, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(m.from),
+         static_cast<long>(m.to - m.from));
   }
 }
 
@@ -408,7 +418,9 @@ void TEmbeddedCss::ApplyColours() {
   editor_.viewport()->update();
 }
 
-bool TEmbeddedCss::Done() const { return !css_ || scan_.pos >= Send(editor_, Sci::SCI_GETLENGTH); }
+bool TEmbeddedCss::Done() const {
+  return !css_ || scan_.pos >= Send(editor_, Sci::SCI_GETLENGTH);
+}
 
 void TEmbeddedCss::ColourTo(long position) {
   if (!css_) return;
@@ -424,8 +436,9 @@ void TEmbeddedCss::ColourShown() {
   // Display lines below the first shown one; while lines wait for their
   // wrapping each counts as one, which only reaches further.
   const long first = Send(editor_, Sci::SCI_GETFIRSTVISIBLELINE);
-  const long last = Send(editor_, Sci::SCI_DOCLINEFROMVISIBLE,
-                         static_cast<unsigned long>(first + Send(editor_, Sci::SCI_LINESONSCREEN) + 1));
+  const long last =
+      Send(editor_, Sci::SCI_DOCLINEFROMVISIBLE,
+           static_cast<unsigned long>(first + Send(editor_, Sci::SCI_LINESONSCREEN) + 1));
   ColourTo(Send(editor_, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(last)));
 }
 

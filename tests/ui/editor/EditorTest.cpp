@@ -707,7 +707,8 @@ class EditorTest : public QObject {
 
   long IndicatorAt(QsciScintilla* ed, int indicator, const QString& what) {
     const long pos = editor_->Text().toUtf8().lastIndexOf(what.toUtf8());
-    return ed->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, static_cast<unsigned long>(indicator), pos);
+    return ed->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
+                             static_cast<unsigned long>(indicator), pos);
   }
 
   void embeddedCssIsColouredWhenScrolledTo() {
@@ -717,7 +718,8 @@ class EditorTest : public QObject {
     QVERIFY(IndicatorAt(ed, 10, QStringLiteral("color")) != 0);
     // The lexer's own colours are there too.
     const long tag = editor_->Text().toUtf8().lastIndexOf("<p>") + 1;
-    QCOMPARE(ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(tag)), 1L);
+    QCOMPARE(ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(tag)),
+             1L);
   }
 
   void editsRecolourTheEmbeddedCss() {
