@@ -1,7 +1,9 @@
 // Timings of the source editor and the built-in browser on the offscreen
 // platform: opening the largest document of the corpus in the editor
-// (read, decoded and wholly highlighted) and in the browser (loaded), and
-// Replace All of a common word in a 2 MB text. Prints one line per figure.
+// (read, decoded and wholly highlighted; and read, decoded and its first
+// screen painted) and in the browser (loaded), and Replace All of a common
+// word in a 2 MB text (alone and with the repaint that follows). Prints one
+// line per figure.
 //
 // usage: pellucid_editor_bench [DOCUMENT]   (run with QT_QPA_PLATFORM=offscreen)
 
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "ui/editor/EditorFrame.h"
@@ -56,17 +59,25 @@ int main(int argc, char** argv) {
   TfrmEditor editor;
   editor.resize(900, 700);
   editor.show();
-  std::vector<double> open;
-  for (int i = 0; i < 5; ++i) {
-    editor.CloseText();
-    QElapsedTimer t;
-    t.start();
-    editor.OpenFile(document, 65001);
-    editor.SynEditor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
-    open.push_back(Ms(t));
-  }
-  std::printf("editor open, highlighted: median %.1f ms, best %.1f ms\n", Median(open),
-              *std::min_element(open.begin(), open.end()));
+  // Opening and closing the document five times; `finish` ends each open.
+  auto timeOpen = [&](const char* what, const std::function<void()>& finish) {
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+      editor.CloseText();
+      QElapsedTimer t;
+      t.start();
+      editor.OpenFile(document, 65001);
+      finish();
+      times.push_back(Ms(t));
+    }
+    std::printf("editor open, %s: median %.1f ms, best %.1f ms\n", what, Median(times),
+                *std::min_element(times.begin(), times.end()));
+  };
+  timeOpen("highlighted",
+           [&] { editor.SynEditor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L); });
+  // What the user waits for: the first screen painted, highlighted (the
+  // rest is styled and wrapped as it comes into view or on idle time).
+  timeOpen("first screen painted", [&] { editor.SynEditor()->viewport()->repaint(); });
 
   TfrmBrowser2 browser;
   browser.resize(900, 700);
@@ -88,18 +99,23 @@ int main(int argc, char** argv) {
   QString text = editor.Text();
   while (text.toUtf8().size() < 2 * 1024 * 1024) text += text;
   text.truncate(2 * 1024 * 1024);
-  std::vector<double> replace;
+  std::vector<double> replace, painted;
   int count = 0;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 5; ++i) {
     editor.SetText(text);
     QElapsedTimer t;
     t.start();
     count = RunEditorSearch(*editor.SynEditor(), FromReplaceOptions(QStringLiteral("the"), QStringLiteral("THE"),
                                                                     {roReplaceAll, roWholeWords, roEntireScope}));
     replace.push_back(Ms(t));
+    // The view then shows the last replacement near the end of the text.
+    editor.SynEditor()->viewport()->repaint();
+    painted.push_back(Ms(t));
   }
-  std::printf("replace all \"the\" in %lld bytes: %d replacements, median %.1f ms\n",
-              static_cast<long long>(text.toUtf8().size()), count, Median(replace));
+  std::printf(
+      "replace all \"the\" in %lld bytes: %d replacements, median %.1f ms, with the repaint %.1f "
+      "ms\n",
+      static_cast<long long>(text.toUtf8().size()), count, Median(replace), Median(painted));
   editor.SynEditor()->setModified(false);
   return 0;
 }

@@ -44,6 +44,12 @@ TSourceEdit::TSourceEdit(QWidget* parent) : QsciScintilla(parent) {
   // Shift+Enter and F1 belong to the window's menus.
   SendScintilla(SCI_CLEARCMDKEY, static_cast<unsigned long>(SCK_RETURN | (SCMOD_SHIFT << 16)));
   SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+  // The control shows annotations by default, and while they are shown it
+  // lays out every inserted line at once to know its height: with word
+  // wrap that is the whole document on each load or large replacement.
+  // The editor has none, so lines are wrapped as they come into view and
+  // the rest on idle time.
+  SendScintilla(SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(ANNOTATION_HIDDEN));
 }
 
 void TSourceEdit::keyPressEvent(QKeyEvent* event) {
@@ -73,13 +79,7 @@ TfrmEditor::TfrmEditor(QWidget* parent) : QWidget(parent) {
   keys_->Watch(ed_);
   keys_->Watch(ed_->viewport());
   CreateActions();
-  cssTimer_ = new QTimer(this);
-  cssTimer_->setSingleShot(true);
-  cssTimer_->setInterval(150);
-  connect(cssTimer_, &QTimer::timeout, this, [this] {
-    if (highlighter_ == &TSynEditObjects::Instance().SynHTML)
-      ColourEmbeddedCss(*ed_, TSynEditObjects::Instance().SynCSS);
-  });
+  css_ = new TEmbeddedCss(*ed_);
   connect(ed_, &QsciScintilla::textChanged, this, [this] { TextChanged(); });
   connect(ed_, &QsciScintilla::modificationChanged, this, [this] {
     UpdateCommands();
@@ -241,7 +241,6 @@ void TfrmEditor::UpdateCommands() {
 
 void TfrmEditor::TextChanged() {
   if (loading_) return;
-  if (highlighter_ == &TSynEditObjects::Instance().SynHTML) cssTimer_->start();
   if (SignalInconsistency) SignalInconsistency(true);
   UpdateCommands();
 }
@@ -256,11 +255,13 @@ void TfrmEditor::SetHighlighter(THighlighter* h) {
   highlighter_ = h;
   ed_->setLexer(h ? h->Lexer() : nullptr);
   ApplyLook();
-  if (h == &TSynEditObjects::Instance().SynHTML) ColourEmbeddedCss(*ed_, TSynEditObjects::Instance().SynCSS);
+  TSynEditObjects& objects = TSynEditObjects::Instance();
+  css_->SetHighlighter(h == &objects.SynHTML ? &objects.SynCSS : nullptr);
 }
 
 void TfrmEditor::ApplyLook() {
   ApplyEditorLook(TEditorLook::Shared(), *ed_, highlighter_);
+  if (css_) css_->ApplyColours();
 }
 
 QString TfrmEditor::Text() const { return ed_->text(); }
@@ -269,7 +270,8 @@ void TfrmEditor::SetText(const QString& text) {
   loading_ = true;
   ed_->setText(text);
   loading_ = false;
-  if (highlighter_ == &TSynEditObjects::Instance().SynHTML) ColourEmbeddedCss(*ed_, TSynEditObjects::Instance().SynCSS);
+  // The first screen's CSS at once; the rest follows on idle time.
+  css_->ColourShown();
 }
 
 QByteArray TfrmEditor::EncodedText() const {
@@ -453,10 +455,14 @@ bool TfrmEditor::Save(const QString& fileName, uint32_t codePage, bool saveAs) {
   ed_->CodePage = codePage;
   byteOrderMark_ = mark;
   if (!lossless) {
-    // Show what was stored.
-    const int line = ed_->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+    // Show what was stored, from the same line of the text (kept as a
+    // line of the document: the new text is wrapped anew as it is shown).
+    const long line = ed_->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                                         ed_->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE));
     SetText(DecodeText(bytes, codePage).text);
-    ed_->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(line));
+    ed_->SendScintilla(
+        Sci::SCI_SETFIRSTVISIBLELINE,
+        ed_->SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line)));
   }
   if (previousCodePage != codePage)
     Boxes().MessageBox(this, Msg(core::msg::sEncodingDifferent), TMsgDlgType::mtWarning, mbOK);

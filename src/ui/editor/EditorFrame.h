@@ -17,7 +17,6 @@
 
 class QAction;
 class QMenu;
-class QTimer;
 
 namespace pellucid::core {
 class TStringList;
@@ -28,6 +27,7 @@ class TStatistics;
 
 namespace pellucid::ui {
 
+class TEmbeddedCss;
 class THighlighter;
 class TKeyOwner;
 
@@ -167,7 +167,7 @@ class TfrmEditor : public QWidget {
   QMenu* pmEditSource_ = nullptr;
   QMenu* pmEditor_ = nullptr;
   QMenu* recentMenu_ = nullptr;
-  QTimer* cssTimer_ = nullptr;
+  TEmbeddedCss* css_ = nullptr;
   TKeyOwner* keys_ = nullptr;
   std::function<void()> previousSearchListener_;
 };

@@ -2,8 +2,14 @@
 
 #include "ui/editor/Qsci.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QFont>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 
 namespace pellucid::ui {
 
@@ -203,46 +209,77 @@ THighlighter* TSynEditObjects::ForFileName(const QString& fileName) {
   return nullptr;
 }
 
-void ColourEmbeddedCss(QsciScintilla& e, THighlighter& css) {
-  using Sci = QsciScintillaBase;
-  const long length = e.SendScintilla(Sci::SCI_GETLENGTH);
-  for (int ind = 8; ind <= 15; ++ind) {
-    e.SendScintilla(Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(ind));
-    e.SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, length);
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The indicators of the embedded CSS (the CSS highlighter's embedded styles).
+constexpr int kFirstCssIndicator = 8, kLastCssIndicator = 15;
+// Bytes scanned in one idle slice: a few milliseconds of work.
+constexpr long kSliceBytes = 64 * 1024;
+// How far before an edit a scan restarts: a "<style" that the edit
+// completes begins at most this far before it.
+constexpr long kEditMargin = 8;
+
+long Send(QsciScintilla& e, unsigned msg, unsigned long w = 0, long l = 0) {
+  return e.SendScintilla(msg, w, l);
+}
+
+struct TMark {
+  int indicator;
+  size_t from, to;
+};
+
+char Lower(char c) {
+  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+}
+
+// The first place in [from, lastStart) where `what` (lower case, starting
+// with '<') begins, ignoring case.
+size_t FindCi(std::string_view doc, std::string_view what, size_t from, size_t lastStart) {
+  lastStart = std::min(lastStart, doc.size());
+  while (from < lastStart) {
+    const void* hit = std::memchr(doc.data() + from, '<', lastStart - from);
+    if (!hit) break;
+    const size_t i = static_cast<size_t>(static_cast<const char*>(hit) - doc.data());
+    size_t k = 1;
+    while (k < what.size() && i + k < doc.size() && Lower(doc[i + k]) == what[k]) ++k;
+    if (k == what.size()) return i;
+    from = i + 1;
   }
-  // Indicator colours from the attributes.
-  for (const auto& attr : css.Attributes())
-    for (int ind : attr.embeddedStyles) {
-      e.SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(ind), Sci::INDIC_TEXTFORE);
-      const int32_t fg = attr.attr->Foreground == clNone ? 0 : attr.attr->Foreground;
-      e.SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(ind), static_cast<long>(fg));
-    }
-  const auto* text = reinterpret_cast<const char*>(e.SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
-  if (!text) return;
-  const std::string_view doc(text, static_cast<size_t>(length));
-  auto mark = [&](int ind, size_t from, size_t to) {
-    if (to <= from) return;
-    e.SendScintilla(Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(ind));
-    e.SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(from),
-                    static_cast<long>(to - from));
+  return std::string_view::npos;
+}
+
+// Tokenises the CSS of <style> blocks from `s` until at least `limit`,
+// stopping at a token's end; the coloured ranges go to `marks`.
+void ScanCss(std::string_view doc, TEmbeddedCss::TScan& s, size_t limit,
+             std::vector<TMark>& marks) {
+  limit = std::min(limit, doc.size());
+  auto mark = [&](int indicator, size_t from, size_t to) {
+    if (to > from) marks.push_back({indicator, from, to});
   };
-  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
-  auto findCi = [&](std::string_view what, size_t from) {
-    for (size_t i = from; i + what.size() <= doc.size(); ++i) {
-      size_t k = 0;
-      while (k < what.size() && lower(doc[i + k]) == what[k]) ++k;
-      if (k == what.size()) return i;
+  auto pos = static_cast<size_t>(s.pos);
+  while (pos < limit) {
+    if (!s.inStyle) {
+      const size_t start = FindCi(doc, "<style", pos, limit);
+      if (start == std::string_view::npos) {
+        pos = limit;
+        break;
+      }
+      const size_t open = doc.find('>', start);
+      if (open == std::string_view::npos) {
+        pos = doc.size();
+        break;
+      }
+      pos = open + 1;
+      s.inStyle = true;
+      s.inBlock = s.inValue = false;
+      continue;
     }
-    return std::string_view::npos;
-  };
-  size_t pos = 0;
-  while ((pos = findCi("<style", pos)) != std::string_view::npos) {
-    const size_t open = doc.find('>', pos);
-    if (open == std::string_view::npos) break;
-    size_t close = findCi("</style", open);
+    size_t close = FindCi(doc, "</style", pos, doc.size());
     if (close == std::string_view::npos) close = doc.size();
-    bool inBlock = false, inValue = false;
-    for (size_t i = open + 1; i < close;) {
+    size_t i = pos;
+    while (i < close && i < limit) {
       const char c = doc[i];
       if (c == '/' && i + 1 < close && doc[i + 1] == '*') {
         size_t end = doc.find("*/", i + 2);
@@ -256,18 +293,22 @@ void ColourEmbeddedCss(QsciScintilla& e, THighlighter& css) {
         mark(13, i, end);
         i = end;
       } else if (c == '{' || c == '}' || c == ':' || c == ';' || c == ',' || c == '>') {
-        if (c == '{') inBlock = true, inValue = false;
-        else if (c == '}') inBlock = false, inValue = false;
-        else if (c == ':' && inBlock) inValue = true;
-        else if (c == ';') inValue = false;
+        if (c == '{')
+          s.inBlock = true, s.inValue = false;
+        else if (c == '}')
+          s.inBlock = false, s.inValue = false;
+        else if (c == ':' && s.inBlock)
+          s.inValue = true;
+        else if (c == ';')
+          s.inValue = false;
         mark(14, i, i + 1);
         ++i;
-      } else if (c == '#' && inValue) {
+      } else if (c == '#' && s.inValue) {
         size_t end = i + 1;
         while (end < close && std::isxdigit(static_cast<unsigned char>(doc[end]))) ++end;
         mark(8, i, end);
         i = end;
-      } else if (inValue && (std::isdigit(static_cast<unsigned char>(c)) || c == '.')) {
+      } else if (s.inValue && (std::isdigit(static_cast<unsigned char>(c)) || c == '.')) {
         size_t end = i + 1;
         while (end < close && (std::isalnum(static_cast<unsigned char>(doc[end])) || doc[end] == '.' ||
                                doc[end] == '%'))
@@ -281,12 +322,144 @@ void ColourEmbeddedCss(QsciScintilla& e, THighlighter& css) {
         while (end < close && !std::isspace(static_cast<unsigned char>(doc[end])) &&
                std::string_view("{}:;,\"'/").find(doc[end]) == std::string_view::npos)
           ++end;
-        mark(!inBlock ? 12 : inValue ? 15 : 10, i, end);
+        mark(!s.inBlock ? 12 : s.inValue ? 15 : 10, i, end);
         i = end;
       }
     }
-    pos = close;
+    pos = i;
+    if (i >= close) s.inStyle = false;
   }
+  s.pos = static_cast<long>(pos);
+}
+
+std::string_view DocumentText(QsciScintilla& e) {
+  const long length = Send(e, Sci::SCI_GETLENGTH);
+  const auto* text = reinterpret_cast<const char*>(Send(e, Sci::SCI_GETCHARACTERPOINTER));
+  return text ? std::string_view(text, static_cast<size_t>(length)) : std::string_view();
+}
+
+// Scans on from `s` to `limit` and puts the result over what the scanned
+// range showed before.
+void ColourRange(QsciScintilla& e, TEmbeddedCss::TScan& s, long limit) {
+  const std::string_view doc = DocumentText(e);
+  const long from = s.pos;
+  std::vector<TMark> marks;
+  ScanCss(doc, s, static_cast<size_t>(std::max(limit, from)), marks);
+  for (int ind = kFirstCssIndicator; ind <= kLastCssIndicator; ++ind) {
+    Send(e, Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(ind));
+    Send(e, Sci::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(from), s.pos - from);
+  }
+  int current = -1;
+  for (const TMark& m : marks) {
+    if (m.indicator != current)
+      Send(e, Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(current = m.indicator));
+    Send(e, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(m.from),
+         static_cast<long>(m.to - m.from));
+  }
+}
+
+void SetIndicatorColours(QsciScintilla& e, THighlighter& css) {
+  for (const auto& attr : css.Attributes())
+    for (int ind : attr.embeddedStyles) {
+      Send(e, Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(ind), Sci::INDIC_TEXTFORE);
+      const int32_t fg = attr.attr->Foreground == clNone ? 0 : attr.attr->Foreground;
+      Send(e, Sci::SCI_INDICSETFORE, static_cast<unsigned long>(ind), static_cast<long>(fg));
+    }
+}
+
+}  // namespace
+
+void ColourEmbeddedCss(QsciScintilla& e, THighlighter& css) {
+  SetIndicatorColours(e, css);
+  TEmbeddedCss::TScan scan;
+  ColourRange(e, scan, Send(e, Sci::SCI_GETLENGTH));
+}
+
+TEmbeddedCss::TEmbeddedCss(QsciScintilla& editor) : QObject(&editor), editor_(editor) {
+  idle_ = new QTimer(this);
+  idle_->setSingleShot(true);
+  idle_->setInterval(0);
+  connect(idle_, &QTimer::timeout, this, [this] {
+    ColourTo(scan_.pos + kSliceBytes);
+    Schedule();
+  });
+  connect(&editor_, &QsciScintillaBase::SCN_MODIFIED, this, [this](int position, int type) {
+    if (type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)) Edited(position);
+  });
+  editor_.viewport()->installEventFilter(this);
+}
+
+TEmbeddedCss::~TEmbeddedCss() = default;
+
+void TEmbeddedCss::SetHighlighter(THighlighter* css) {
+  const bool same = css == css_;
+  css_ = css;
+  if (!css_) {
+    idle_->stop();
+    scan_ = {};
+    boundaries_.clear();
+    const long length = Send(editor_, Sci::SCI_GETLENGTH);
+    for (int ind = kFirstCssIndicator; ind <= kLastCssIndicator; ++ind) {
+      Send(editor_, Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(ind));
+      Send(editor_, Sci::SCI_INDICATORCLEARRANGE, 0UL, length);
+    }
+    return;
+  }
+  ApplyColours();
+  if (same) return;
+  scan_ = {};
+  boundaries_ = {scan_};
+  Schedule();
+}
+
+void TEmbeddedCss::ApplyColours() {
+  if (!css_) return;
+  SetIndicatorColours(editor_, *css_);
+  editor_.viewport()->update();
+}
+
+bool TEmbeddedCss::Done() const {
+  return !css_ || scan_.pos >= Send(editor_, Sci::SCI_GETLENGTH);
+}
+
+void TEmbeddedCss::ColourTo(long position) {
+  if (!css_) return;
+  position = std::min(position, Send(editor_, Sci::SCI_GETLENGTH));
+  while (scan_.pos < position) {
+    if (boundaries_.empty() || boundaries_.back().pos < scan_.pos) boundaries_.push_back(scan_);
+    ColourRange(editor_, scan_, std::min(position, scan_.pos + kSliceBytes));
+  }
+}
+
+void TEmbeddedCss::ColourShown() {
+  if (!css_ || Done()) return;
+  // Display lines below the first shown one; while lines wait for their
+  // wrapping each counts as one, which only reaches further.
+  const long first = Send(editor_, Sci::SCI_GETFIRSTVISIBLELINE);
+  const long last =
+      Send(editor_, Sci::SCI_DOCLINEFROMVISIBLE,
+           static_cast<unsigned long>(first + Send(editor_, Sci::SCI_LINESONSCREEN) + 1));
+  ColourTo(Send(editor_, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(last)));
+}
+
+void TEmbeddedCss::Edited(long position) {
+  if (!css_) return;
+  if (position <= scan_.pos) {
+    // Everything before the last boundary well ahead of the edit stays.
+    const long keep = std::max(0L, position - kEditMargin);
+    while (boundaries_.size() > 1 && boundaries_.back().pos > keep) boundaries_.pop_back();
+    scan_ = boundaries_.empty() ? TScan{} : boundaries_.back();
+  }
+  Schedule();
+}
+
+void TEmbeddedCss::Schedule() {
+  if (!Done() && !idle_->isActive()) idle_->start();
+}
+
+bool TEmbeddedCss::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint) ColourShown();
+  return QObject::eventFilter(watched, event);
 }
 
 }  // namespace pellucid::ui

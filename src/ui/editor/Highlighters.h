@@ -7,6 +7,7 @@
 // for "the editor's own").
 
 #include <QColor>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@
 class QsciLexer;
 class QsciScintilla;
 class QFont;
+class QTimer;
 
 namespace pellucid::ui {
 
@@ -99,7 +101,48 @@ struct TSynEditObjects {
 };
 
 // Colours the CSS of <style> blocks in an HTML editor with indicators of
-// the CSS highlighter's colours (the HTML lexer leaves them plain).
+// the CSS highlighter's colours (the HTML lexer leaves them plain), all of
+// the text at once.
 void ColourEmbeddedCss(QsciScintilla& editor, THighlighter& css);
+
+// The same colouring kept up to date in an editor without blocking it: the
+// text is scanned in slices, up to the last line on screen before each
+// paint and the rest on idle time; an edit rescans from the last slice
+// boundary before it.
+class TEmbeddedCss : public QObject {
+ public:
+  explicit TEmbeddedCss(QsciScintilla& editor);
+  ~TEmbeddedCss() override;
+  // Starts colouring with the highlighter's colours; null stops and clears.
+  void SetHighlighter(THighlighter* css);
+  THighlighter* Highlighter() const { return css_; }
+  // Gives the indicators the highlighter's current colours.
+  void ApplyColours();
+  // Colours at once up to `position` (bytes), or to the end of what is on
+  // screen.
+  void ColourTo(long position);
+  void ColourShown();
+  bool Done() const;
+
+  // Where a scan stands: its position and the CSS context there.
+  struct TScan {
+    long pos = 0;
+    bool inStyle = false, inBlock = false, inValue = false;
+  };
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Edited(long position);
+  void Slice(long limit);
+  void Schedule();
+
+  QsciScintilla& editor_;
+  THighlighter* css_ = nullptr;
+  TScan scan_;
+  std::vector<TScan> boundaries_;  // slice starts, in order; an edit goes back to one
+  QTimer* idle_;
+};
 
 }  // namespace pellucid::ui

@@ -1,7 +1,8 @@
 // The source editor: reading and writing in each encoding family, the
 // representability warning, typing, file monitoring, saving and closing,
 // search and replace, go to line, histories, the editor settings and their
-// storage, the encoding dialog and the highlighting of embedded CSS.
+// storage, the encoding dialog and the highlighting of embedded CSS, also
+// in long documents and after edits.
 
 #include <QComboBox>
 #include <QDir>
@@ -687,6 +688,52 @@ class EditorTest : public QObject {
     QCOMPARE(TSynEditObjects::Instance().ForFileName(QStringLiteral("a.CSS")), &TSynEditObjects::Instance().SynCSS);
     QCOMPARE(TSynEditObjects::Instance().ForFileName(QStringLiteral("a.js")), &TSynEditObjects::Instance().SynJS);
     QCOMPARE(TSynEditObjects::Instance().ForFileName(QStringLiteral("a.txt")), nullptr);
+  }
+
+  // A long document with a <style> block at its end, opened and scrolled
+  // to the end before any idle time has passed.
+  QsciScintilla* OpenLongHtmlAtItsEnd() {
+    QByteArray html = "<html><head><style>p { color: red; }</style></head><body>\n";
+    for (int i = 0; i < 20000; ++i) html += "<p>A line of text that only fills the document.</p>\n";
+    html += "<style>h1 { margin: 0; }</style></body></html>\n";
+    const QString file = Path(QStringLiteral("long.html"));
+    WriteBytes(file, html);
+    if (!editor_->OpenFile(file, 65001)) return nullptr;
+    QsciScintilla* ed = editor_->SynEditor();
+    ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    ed->viewport()->grab();
+    return ed;
+  }
+
+  long IndicatorAt(QsciScintilla* ed, int indicator, const QString& what) {
+    const long pos = editor_->Text().toUtf8().lastIndexOf(what.toUtf8());
+    return ed->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
+                             static_cast<unsigned long>(indicator), pos);
+  }
+
+  void embeddedCssIsColouredWhenScrolledTo() {
+    QsciScintilla* ed = OpenLongHtmlAtItsEnd();
+    QVERIFY(ed);
+    QVERIFY(IndicatorAt(ed, 10, QStringLiteral("margin")) != 0);
+    QVERIFY(IndicatorAt(ed, 10, QStringLiteral("color")) != 0);
+    // The lexer's own colours are there too.
+    const long tag = editor_->Text().toUtf8().lastIndexOf("<p>") + 1;
+    QCOMPARE(ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(tag)),
+             1L);
+  }
+
+  void editsRecolourTheEmbeddedCss() {
+    QsciScintilla* ed = OpenLongHtmlAtItsEnd();
+    QVERIFY(ed);
+    const long margin = editor_->Text().toUtf8().lastIndexOf("margin");
+    ed->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(margin), "/* ");
+    QTRY_VERIFY(IndicatorAt(ed, 9, QStringLiteral("margin")) != 0);  // now inside a comment
+    QCOMPARE(IndicatorAt(ed, 10, QStringLiteral("margin")), 0L);
+    // Without its start tag the block is no CSS any more.
+    const long start = editor_->Text().toUtf8().lastIndexOf("<style>");
+    ed->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(start), 7L);
+    QTRY_COMPARE(IndicatorAt(ed, 9, QStringLiteral("margin")), 0L);
+    QVERIFY(IndicatorAt(ed, 10, QStringLiteral("color")) != 0);
   }
 };
 
