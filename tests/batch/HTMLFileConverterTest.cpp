@@ -19,6 +19,13 @@ bool WaitForFile(const std::string& path) {
   return platform::FileExists(path);
 }
 
+// The command runs on its own: its file may exist before it is complete.
+std::string WaitForText(const std::string& path, const std::string& expected) {
+  for (int i = 0; i < 300 && test::ReadFile(path) != expected; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return test::ReadFile(path);
+}
+
 TEST(HTMLFileConverter, CleansAndRunsTheCommandOnlyAfterSuccess) {
   test::TempDir dir;
   test::WriteFile(dir.Path("a.htm"), "<p>a  <b></b>b</p>");
@@ -36,8 +43,7 @@ TEST(HTMLFileConverter, CleansAndRunsTheCommandOnlyAfterSuccess) {
   EXPECT_EQ(ri.InputFileSize, 18);
   EXPECT_GT(stats.EndTime(), 0.0);
   EXPECT_GE(stats.EndTime(), stats.StartTime());
-  ASSERT_TRUE(WaitForFile(dir.Path("copy-0.html")));
-  EXPECT_EQ(test::ReadFile(dir.Path("copy-0.html")), "<p>a b");
+  EXPECT_EQ(WaitForText(dir.Path("copy-0.html"), "<p>a b"), "<p>a b");
 
   // A document that failed runs no command.
   engine::TResultInfo missing;
