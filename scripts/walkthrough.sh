@@ -87,10 +87,12 @@ key() {
 # A screenshot of the whole screen (or of one window): shot NAME [WINDOW-ID]
 shot() {
   sleep 0.7
+  # import holds the display while it reads a window; one that vanishes
+  # meanwhile must not hang the walk.
   if [ -n "${2:-}" ]; then
-    import -window "$2" "$shots/$1.png"
+    timeout 30 import -window "$2" "$shots/$1.png" || fail "no screenshot $1.png (window gone?)"
   else
-    import -window root "$shots/$1.png"
+    timeout 30 import -window root "$shots/$1.png" || fail "no screenshot $1.png"
   fi
   step "screenshot $1.png"
 }

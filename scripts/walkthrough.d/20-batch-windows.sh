@@ -102,25 +102,49 @@ bw_delete_last
 
 step "a long run paused, skipped and aborted from the progress window"
 mkdir -p "$WORK/many"
+# Enough documents that the run lasts several seconds on a fast machine.
+bw_count=20000
 bw_page=$(cat "$root/samples/notes.html")
-for i in $(seq 1 6000); do printf '%s\n' "$bw_page" >"$WORK/many/page$i.html"; done
+for i in $(seq 1 $bw_count); do printf '%s\n' "$bw_page" >"$WORK/many/page$i.html"; done
 "$PELLUCID" "$WORK/many" || fail "handing over the big folder failed"
 sleep 1
 key "$MAIN" ctrl+Return
 prog=$(wait_window 'HTML Optimization progress') || fail "no progress window"
-# Listing 6000 files takes a while on a slow machine; pause once documents
+# Listing the files takes a while on a slow machine; pause once documents
 # are being cleaned, so that Abort meets a document in work.
 for _ in $(seq 1 150); do
-  grep -q "many/page[0-9]*.html\" processed successfully" "$bw_log" && break
+  grep -q "many/page[0-9]*.html\" processed successfully" "$bw_log" 2>/dev/null && break
   sleep 0.2
 done
-key "$prog" alt+p
-sleep 1
+# Clicks a button of the progress window's bottom row; its place is given
+# in pixels of the window's 476-pixel width.
+bw_button() {
+  eval "$(xdotool getwindowgeometry --shell "$prog")"
+  xdotool mousemove --window "$prog" $((WIDTH * $1 / 476)) $((HEIGHT - 22)) click 1
+}
+# Pause/Run until the log stands still while the window is still there.
+bw_pause() {
+  local before after
+  for _ in 1 2 3 4 5 6; do
+    bw_button 338
+    sleep 0.4
+    before=$(wc -l <"$bw_log")
+    sleep 0.8
+    after=$(wc -l <"$bw_log")
+    xdotool search --onlyvisible --name 'HTML Optimization progress' >/dev/null 2>&1 || return 1
+    [ "$before" = "$after" ] && return 0
+  done
+  return 1
+}
+bw_pause || fail "Pause did not stop the run"
 shot batch-progress "$prog"
 # Skip ends the document in work and lets the run go on (the tests of the
-# window check both exactly; documents this small give no time to watch).
-key "$prog" alt+s
-sleep 0.5
+# window check both exactly). Paused again, the run waits in a document
+# while Abort is confirmed, so that Abort meets a document in work however
+# fast the machine cleans.
+bw_button 425  # Skip
+sleep 0.3
+bw_pause || fail "Pause after Skip did not stop the run"
 key "$prog" alt+a
 ask=$(wait_window '^Aborting the process$') || fail "Abort did not ask"
 shot batch-abort-question "$ask"
@@ -129,7 +153,7 @@ bw_closed 'HTML Optimization progress' || fail "the aborted run did not end"
 grep -q "User cancelled while processing" "$bw_log" || fail "the log file lacks the cancelled document"
 grep -q "was skipped by the user" "$bw_log" || step "(the skip came between two documents)"
 done_many=$(grep -c "many/page[0-9]*.html\" processed successfully" "$bw_log" || true)
-[ "$done_many" -lt 6000 ] || fail "the run went on after Abort"
+[ "$done_many" -lt "$bw_count" ] || fail "the run went on after Abort"
 
 step "Item Info of the folder, then the folder goes again"
 xdotool mousemove --window "$MAIN" 300 120 click 1

@@ -367,6 +367,7 @@ bool TIntfProgressIndicator::AbortRequest(TAbortRequest request) {
       if (!isSet(TBatchSignal::bsLimit) && !isSet(TBatchSignal::bsSkip)) {
         set(TBatchSignal::bsCancel);
         set(TBatchSignal::bsRun);
+        paused_ = false;
       }
       return false;
     case TAbortRequest::arClear:
@@ -379,7 +380,9 @@ bool TIntfProgressIndicator::AbortRequest(TAbortRequest request) {
         signals->ClearCancel();
         signals->ClearForDocument();
       }
-      set(TBatchSignal::bsRun);
+      // A pause holds across documents: Pause pressed between two of them
+      // must not be undone by the next one's reset.
+      if (!paused_) set(TBatchSignal::bsRun);
       return false;
     case TAbortRequest::arReapply:
       break;
@@ -411,6 +414,7 @@ bool TIntfProgressIndicator::AbortCommand() {
     signals = signals_;
     buttonsEnabled_ = false;
   }
+  paused_ = false;
   if (signals) {
     if (auto* e = signals->Cancel()) e->Set();
     if (auto* e = signals->Run()) e->Set();
@@ -428,7 +432,8 @@ void TIntfProgressIndicator::PauseRunCommand() {
   }
   auto* run = signals ? signals->Run() : nullptr;
   if (!run) return;
-  if (run->IsSet())
+  paused_ = run->IsSet();
+  if (paused_)
     run->Reset();
   else
     run->Set();
@@ -443,6 +448,7 @@ bool TIntfProgressIndicator::SkipCommand() {
   auto* skip = signals ? signals->Skip() : nullptr;
   if (!skip) return false;
   skip->Set();
+  paused_ = false;
   if (auto* run = signals->Run()) run->Set();
   return true;
 }

@@ -356,6 +356,30 @@ TEST_F(ProgressIndicatorTest, SkipWhilePausedResumesAndSkips) {
   EXPECT_FALSE(withoutSignals.SkipCommand());
 }
 
+// Pause pressed between two documents holds: the next document's reset
+// leaves the run signal alone until Pause/Run, Skip or Abort.
+TEST_F(ProgressIndicatorTest, PauseHoldsAcrossDocuments) {
+  indicator.PauseRunCommand();
+  indicator.ResetDocumentState();
+  EXPECT_FALSE(signals->IsSet(TBatchSignal::bsRun));
+  indicator.PauseRunCommand();
+  EXPECT_TRUE(signals->IsSet(TBatchSignal::bsRun));
+  indicator.ResetDocumentState();
+  EXPECT_TRUE(signals->IsSet(TBatchSignal::bsRun));
+
+  indicator.PauseRunCommand();
+  EXPECT_TRUE(indicator.SkipCommand());
+  indicator.ResetDocumentState();
+  EXPECT_TRUE(signals->IsSet(TBatchSignal::bsRun));
+
+  indicator.PauseRunCommand();
+  question.confirmAnswer = true;
+  EXPECT_TRUE(indicator.AbortCommand());
+  indicator.ResetDocumentState();
+  EXPECT_TRUE(signals->IsSet(TBatchSignal::bsRun));
+  EXPECT_TRUE(signals->IsSet(TBatchSignal::bsCancel));
+}
+
 TEST_F(ProgressIndicatorTest, AbortCommandAsksFirst) {
   question.confirmAnswer = false;
   EXPECT_FALSE(indicator.AbortCommand());
