@@ -28,7 +28,7 @@
 #include "engine/Statistics.h"
 #include "options/CommandLineOptions.h"
 #include "platform/Process.h"
-#include "support/ScriptedBoxes.h"
+#include "support/MainWindowFixture.h"
 #include "ui/batch/BatchDialog.h"
 #include "ui/batch/LogView.h"
 #include "ui/batch/ProgressForm.h"
@@ -41,20 +41,11 @@
 using namespace pellucid;
 using namespace pellucid::ui;
 using batch::TBatchAnswer;
+using test::ReadBytes;
+using test::WriteText;
 
 namespace {
 
-void WriteText(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // settings.ini as text, whichever of the two encodings it is in.
 QString ReadIni(const QString& path) {
@@ -82,26 +73,12 @@ const QByteArray kPage = "<html><body><p>one</p><p>two</p><p>three</p></body></h
 
 }  // namespace
 
-class BatchWindowsTest : public QObject {
+class BatchWindowsTest : public QObject, public test::TMainWindowFixture<RunBoxes> {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<RunBoxes> boxes_;
-  std::unique_ptr<options::TCommandLineOptions> options_;
-
-  QString Settings() const { return dir_->path() + QStringLiteral("/settings"); }
-  QString Path(const QString& name) const { return dir_->path() + QLatin1Char('/') + name; }
   QString File(const QString& name, const QByteArray& content = kPage) const {
     WriteText(Path(name), content);
     return Path(name);
-  }
-  std::unique_ptr<TfmMain> Window() {
-    options_ = std::make_unique<options::TCommandLineOptions>(
-        std::vector<std::string>{"pellucid"}, FromQ(Settings()), ".pelcd", boxes_.get());
-    auto window = std::make_unique<TfmMain>(*options_);
-    window->Start();
-    QCoreApplication::processEvents();
-    return window;
   }
   static engine::TOpt& Defaults(TfmMain& w) {
     return dynamic_cast<engine::TOpt&>(*w.Project().DefaultOptions());
@@ -150,20 +127,8 @@ class BatchWindowsTest : public QObject {
  private Q_SLOTS:
   void initTestCase() { batch::RegisterProjectClasses(); }
 
-  void init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    qputenv("PELLUCID_SETTINGS_DIR", Settings().toUtf8());
-    boxes_ = std::make_unique<RunBoxes>();
-  }
-
-  void cleanup() {
-    const int unexpected = boxes_->unexpected;
-    const QString last = boxes_->LastText();
-    boxes_.reset();
-    options_.reset();
-    dir_.reset();
-    QVERIFY2(unexpected == 0, qPrintable(QStringLiteral("unexpected box, last: ") + last));
-  }
+  void init() { SetUpWindowTest(); }
+  void cleanup() { TearDownWindowTest(); }
 
   // --- Progress window ----------------------------------------------------
 

@@ -26,7 +26,7 @@
 #include "engine/Options.h"
 #include "engine/Statistics.h"
 #include "options/CommandLineOptions.h"
-#include "support/ScriptedBoxes.h"
+#include "support/MainWindowFixture.h"
 #include "ui/common/QtText.h"
 #include "ui/main/MainWindow.h"
 #include "ui/editor/EditorFrame.h"
@@ -35,64 +35,26 @@
 
 using namespace pellucid;
 using namespace pellucid::ui;
+using test::ReadBytes;
+using test::WriteText;
 
 namespace {
 
-void WriteText(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, public test::TMainWindowFixture<> {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<test::TScriptedBoxes> boxes_;
-  std::unique_ptr<options::TCommandLineOptions> options_;
-
-  QString Settings() const { return dir_->path() + QStringLiteral("/settings"); }
   QString File(const QString& name, const QByteArray& content = "<p>x</p>\n") const {
-    const QString path = dir_->path() + QLatin1Char('/') + name;
-    WriteText(path, content);
-    return path;
-  }
-  // A window as the program makes it: the command line first.
-  std::unique_ptr<TfmMain> Window(const QStringList& switches = {}) {
-    std::vector<std::string> args{"pellucid"};
-    for (const QString& s : switches) args.push_back(FromQ(s));
-    options_ = std::make_unique<options::TCommandLineOptions>(args, FromQ(Settings()), ".pelcd", boxes_.get());
-    auto window = std::make_unique<TfmMain>(*options_);
-    window->Start();
-    QCoreApplication::processEvents();
-    return window;
+    WriteText(Path(name), content);
+    return Path(name);
   }
 
  private Q_SLOTS:
   void initTestCase() { batch::RegisterProjectClasses(); }
-
-  void init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    qputenv("PELLUCID_SETTINGS_DIR", Settings().toUtf8());
-    boxes_ = std::make_unique<test::TScriptedBoxes>();
-  }
-
-  void cleanup() {
-    const int unexpected = boxes_->unexpected;
-    const QString last = boxes_->LastText();
-    boxes_.reset();
-    options_.reset();
-    dir_.reset();
-    QVERIFY2(unexpected == 0, qPrintable(QStringLiteral("unexpected box, last: ") + last));
-  }
+  void init() { SetUpWindowTest(); }
+  void cleanup() { TearDownWindowTest(); }
 
   void columnsOfFileAndFolderItems() {
     auto w = Window();
