@@ -1,5 +1,7 @@
 #include "batch/BatchRun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -26,7 +28,10 @@ constexpr int kIconError = 4;
 constexpr int kIconFatal = 47;
 
 // How many documents a job may have waiting beyond the one it converts.
-constexpr int kQueuedPerJob = 3;
+// The jobs take the largest waiting document first, so that a large one
+// late in the list does not leave the other jobs idle at the end of a run;
+// the window is wide enough to see it coming.
+constexpr int kQueuedPerJob = 32;
 
 // Unwinds a run's thread that was abandoned: from then on it touches nothing.
 // Not a std::exception, so that no handler for failures takes it.
@@ -91,6 +96,7 @@ struct TBatchRun::Task {
   std::string clashText;
   std::shared_ptr<TConversionThread> worker;  // the job that took it
   std::function<void(Task&)> finish;
+  int64_t inputSize = 0;  // for the jobs' choice, read when dispatched
 };
 
 // A started item, as its finish steps see it.
@@ -556,6 +562,8 @@ void TBatchRun::Dispatch(std::unique_ptr<Task> owned) {
       Convert(*task, converter_, converter_.BatchSignals());
       task->done = true;
     } else {
+      struct stat info {};
+      if (::stat(task->ri.InputFileName.c_str(), &info) == 0) task->inputSize = info.st_size;
       std::lock_guard lock(pool_->mutex);
       pool_->work.push_back(task);
       pool_->work_cv.notify_one();
@@ -635,8 +643,12 @@ void TBatchRun::StartJobs() {
           std::unique_lock lock(pool->mutex);
           pool->work_cv.wait(lock, [&] { return pool->closing || !pool->work.empty(); });
           if (pool->work.empty()) break;
-          task = pool->work.front();
-          pool->work.pop_front();
+          // The largest first; among equals the earliest.
+          auto largest = pool->work.begin();
+          for (auto it = pool->work.begin(); it != pool->work.end(); ++it)
+            if ((*it)->inputSize > (*largest)->inputSize) largest = it;
+          task = *largest;
+          pool->work.erase(largest);
           task->worker = TConversionThread::Current();
         }
         Convert(*task, *converter, signals);

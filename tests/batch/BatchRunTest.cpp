@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "batch/HTMLFileConverter.h"
@@ -242,6 +244,60 @@ TEST_P(BatchJobsTest, APausedRunWaitsAndAVanishedInputIsReported) {
   EXPECT_EQ(gone->ErrorCode, 1);
   EXPECT_EQ(gone->ErrorMessages.At<engine::TReportItem>(0)->ShortDescription,
             "Input file\r\n" + dir_.Path("site/d5.htm") + "\r\ndoes not exist");
+}
+
+// Records the order in which the jobs start their documents.
+class OrderConverter : public THTMLFileConverter {
+ public:
+  explicit OrderConverter(std::shared_ptr<std::vector<std::string>> order, std::shared_ptr<std::mutex> lock)
+      : order_(std::move(order)), lock_(std::move(lock)) {}
+  int ConvertFile(engine::TResultInfo& ri, engine::TProgramOptions& options,
+                  engine::TStatistics& statistics) override {
+    {
+      std::lock_guard guard(*lock_);
+      order_->push_back(platform::ExtractFileName(ri.InputFileName));
+    }
+    return THTMLFileConverter::ConvertFile(ri, options, statistics);
+  }
+
+ private:
+  std::shared_ptr<std::vector<std::string>> order_;
+  std::shared_ptr<std::mutex> lock_;
+};
+
+// Two jobs take the largest waiting document first, so that a large one at
+// the end of the list does not leave one job idle; the statistics keep the
+// folder's order.
+TEST_P(BatchJobsTest, JobsTakeTheLargestWaitingDocumentFirst) {
+  if (GetParam() == 1) GTEST_SKIP() << "one job takes the documents in order";
+  for (int i = 0; i < 6; ++i) test::WriteFile(dir_.Path("site/d" + std::to_string(i) + ".htm"), kDoc);
+  std::string large;
+  for (int i = 0; i < 2000; ++i) large += kDoc;
+  test::WriteFile(dir_.Path("site/z.htm"), large);
+  TAggrConvOpt& folder = Add(dir_.Path("site"), true);
+  folder.RI.SetResultFileName(dir_.Path("out"));
+  OptOf(folder).CreateBackup = false;
+
+  auto order = std::make_shared<std::vector<std::string>>();
+  auto lock = std::make_shared<std::mutex>();
+  auto make = [order, lock] { return std::make_shared<OrderConverter>(order, lock); };
+  auto signals = std::make_shared<TBatchSignals>();
+  signals->Run()->Reset();  // paused: every document is waiting when it goes on
+  TBatchOutcome outcome{};
+  std::thread runner([&] { outcome = Run(make(), make, nullptr, signals); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  signals->Run()->Set();
+  runner.join();
+  EXPECT_EQ(outcome, TBatchOutcome::boFinished);
+  ASSERT_EQ(order->size(), 7u);
+  // Each job took one document before the pause; the next one taken is z.
+  const auto z = std::find(order->begin(), order->end(), "z.htm") - order->begin();
+  EXPECT_LE(z, 2) << "z.htm started as document " << z + 1;
+  ASSERT_NE(folder.Statistics(), nullptr);
+  ASSERT_EQ(folder.Statistics()->SubItems.Count(), 7);
+  EXPECT_EQ(platform::ExtractFileName(folder.Statistics()->SubItems.At<engine::TStatistics>(6)->InputFileName),
+            "z.htm");
+  EXPECT_TRUE(platform::FileExists(dir_.Path("out/z.html")));
 }
 
 // A document that never ends (a named pipe that nobody writes to) is
