@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -246,23 +247,37 @@ TEST_P(BatchJobsTest, APausedRunWaitsAndAVanishedInputIsReported) {
             "Input file\r\n" + dir_.Path("site/d5.htm") + "\r\ndoes not exist");
 }
 
-// Records the order in which the jobs start their documents.
+// Records the order in which the jobs start their documents; the first
+// `held` documents wait until `release` is set.
 class OrderConverter : public THTMLFileConverter {
  public:
-  explicit OrderConverter(std::shared_ptr<std::vector<std::string>> order, std::shared_ptr<std::mutex> lock)
-      : order_(std::move(order)), lock_(std::move(lock)) {}
+  struct Shared {
+    std::mutex lock;
+    std::vector<std::string> order;
+    std::atomic<bool> release{false};
+    size_t held = 0;
+  };
+  explicit OrderConverter(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
   int ConvertFile(engine::TResultInfo& ri, engine::TProgramOptions& options,
                   engine::TStatistics& statistics) override {
+    bool hold;
     {
-      std::lock_guard guard(*lock_);
-      order_->push_back(platform::ExtractFileName(ri.InputFileName));
+      std::lock_guard guard(shared_->lock);
+      shared_->order.push_back(platform::ExtractFileName(ri.InputFileName));
+      hold = shared_->order.size() <= shared_->held;
+    }
+    if (hold) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!shared_->release && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // The document that released them is queued right after it is named.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return THTMLFileConverter::ConvertFile(ri, options, statistics);
   }
 
  private:
-  std::shared_ptr<std::vector<std::string>> order_;
-  std::shared_ptr<std::mutex> lock_;
+  std::shared_ptr<Shared> shared_;
 };
 
 // Two jobs take the largest waiting document first, so that a large one at
@@ -278,20 +293,23 @@ TEST_P(BatchJobsTest, JobsTakeTheLargestWaitingDocumentFirst) {
   folder.RI.SetResultFileName(dir_.Path("out"));
   OptOf(folder).CreateBackup = false;
 
-  auto order = std::make_shared<std::vector<std::string>>();
-  auto lock = std::make_shared<std::mutex>();
-  auto make = [order, lock] { return std::make_shared<OrderConverter>(order, lock); };
-  auto signals = std::make_shared<TBatchSignals>();
-  signals->Run()->Reset();  // paused: every document is waiting when it goes on
-  TBatchOutcome outcome{};
-  std::thread runner([&] { outcome = Run(make(), make, nullptr, signals); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  signals->Run()->Set();
-  runner.join();
-  EXPECT_EQ(outcome, TBatchOutcome::boFinished);
-  ASSERT_EQ(order->size(), 7u);
-  // Each job took one document before the pause; the next one taken is z.
-  const auto z = std::find(order->begin(), order->end(), "z.htm") - order->begin();
+  // Each job holds its first document until z.htm was handed to the jobs.
+  auto shared = std::make_shared<OrderConverter::Shared>();
+  shared->held = 2;
+  auto make = [shared] { return std::make_shared<OrderConverter>(shared); };
+  auto converter = make();
+  converter->SetBatchSignals(std::make_shared<TBatchSignals>());
+  auto run = std::make_shared<TBatchRun>(project_, *converter);
+  run->KeepAlive(converter);
+  run->SetJobs(GetParam(), make);
+  run->SetProgressCallback([shared](const TRunProgress& p) {
+    if (platform::ExtractFileName(p.document) == "z.htm") shared->release = true;
+  });
+  EXPECT_EQ(TBatchRun::RunOnConversionThread(run, TRunKind::rkAllChecked), TBatchOutcome::boFinished);
+  EXPECT_TRUE(shared->release);
+  ASSERT_EQ(shared->order.size(), 7u);
+  // The two held documents first, then z.
+  const auto z = std::find(shared->order.begin(), shared->order.end(), "z.htm") - shared->order.begin();
   EXPECT_LE(z, 2) << "z.htm started as document " << z + 1;
   ASSERT_NE(folder.Statistics(), nullptr);
   ASSERT_EQ(folder.Statistics()->SubItems.Count(), 7);
