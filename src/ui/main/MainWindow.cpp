@@ -194,22 +194,10 @@ void TfmMain::CreateActions() {
           &QAction::triggered, this, [this] { OpenInputOfSelected(); });
   connect(Action("miBrowseResulted", QStringLiteral("&Browse Resulted"), QKeySequence(Qt::Key_B), img::Browse),
           &QAction::triggered, this, [this] { BrowseResultedOfSelected(); });
-  connect(Action("miEditFirstResulting", QStringLiteral("Edit First Resulting (X)HTML from Selected"), {},
-                 img::EditSource),
-          &QAction::triggered, this,
-          [this] { NotAvailableYet(this, QStringLiteral("The built-in source editor")); });
-  connect(Action("miBrowseFirstResulting", QStringLiteral("Browse First Resulting (X)HTML from Selected")),
-          &QAction::triggered, this,
-          [this] { NotAvailableYet(this, QStringLiteral("The built-in browser")); });
-  connect(Action("miInspectResult", QStringLiteral("&Inspect Result"), QKeySequence(QStringLiteral("Ctrl+I"))),
-          &QAction::triggered, this, [this] {
-            const batch::TAggrConvOpt* item = SelectedItem();
-            if (SelectedRows().size() != 1 || !item || !item->Statistics()) {
-              Boxes().Error(this, QStringLiteral("Error opening results."));
-              return;
-            }
-            NotAvailableYet(this, QStringLiteral("The result viewer"));
-          });
+  // The editor and browser pages give these three their work.
+  Action("miEditFirstResulting", QStringLiteral("Edit First Resulting (X)HTML from Selected"), {}, img::EditSource);
+  Action("miBrowseFirstResulting", QStringLiteral("Browse First Resulting (X)HTML from Selected"));
+  Action("miInspectResult", QStringLiteral("&Inspect Result"), QKeySequence(QStringLiteral("Ctrl+I")));
 
   // "Bunch".
   connect(Action("miEnableAll", QStringLiteral("Enable ALL"), QKeySequence(QStringLiteral("Ctrl+E"))),
