@@ -291,28 +291,23 @@ bool TfrmEditor::CloseCheck() {
 
 void TfrmEditor::NewText() {
   if (!CloseCheck()) return;
-  StopWatching();
-  fileName_.clear();
-  docStats_ = itemStats_ = nullptr;
-  SetHighlighter(nullptr);
-  ed_->setReadOnly(false);
-  SetText(QString());
-  ed_->setModified(false);
-  dirty_ = false;
-  if (SignalInconsistency) SignalInconsistency(false);
-  UpdateCommands();
-  if (OnEditedFileChanged) OnEditedFileChanged();
+  ClearText(false);
 }
 
-void TfrmEditor::CloseText() {
+void TfrmEditor::CloseText() { ClearText(true); }
+
+void TfrmEditor::ClearText(bool closed) {
   StopWatching();
   fileName_.clear();
   docStats_ = itemStats_ = nullptr;
   SetHighlighter(nullptr);
   ed_->setReadOnly(false);
   SetText(QString());
-  ed_->setReadOnly(true);
-  ed_->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+  if (closed) {
+    // Nothing to edit and nothing to undo until a file is opened.
+    ed_->setReadOnly(true);
+    ed_->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+  }
   ed_->setModified(false);
   dirty_ = false;
   if (SignalInconsistency) SignalInconsistency(false);

@@ -137,6 +137,8 @@ class TfrmEditor : public QWidget {
  private:
   QAction* MakeAction(const char* name, const QString& caption, const QKeySequence& key = {});
   void CreateActions();
+  // Empties the editor: a new text, or (closed) read-only with no undo.
+  void ClearText(bool closed);
   void TextChanged();
   void SetHighlighter(THighlighter* highlighter);
   bool EncodingWarning(uint32_t codePage);

@@ -64,21 +64,8 @@ TfmSearchReplaceDlg::TfmSearchReplaceDlg(TSearchReplaceSettings& settings, bool 
   pages_->addTab(BuildPage(repl_, "Replace", true), QStringLiteral("&2. Replace"));
   layout->addWidget(pages_);
 
-  const TSearchOptions so = settings.SearchSettings.SearchOptions;
-  find_.caseSensitive->setChecked(so.Contains(soCaseSensitive));
-  find_.wholeWords->setChecked(so.Contains(soWholeWords));
-  find_.regex->setChecked(so.Contains(soRegularExpressions));
-  find_.backward->setChecked(so.Contains(soMoveBack));
-  find_.selected->setChecked(so.Contains(soOnlySelection));
-  find_.entire->setChecked(so.Contains(soEntireScope));
-  const TReplaceOptions ro = settings.ReplaceSettings.ReplaceOptions;
-  repl_.caseSensitive->setChecked(ro.Contains(roCaseSensitive));
-  repl_.wholeWords->setChecked(ro.Contains(roWholeWords));
-  repl_.regex->setChecked(ro.Contains(roRegularExpressions));
-  repl_.prompt->setChecked(ro.Contains(roPromptOnReplace));
-  repl_.backward->setChecked(ro.Contains(roMoveBack));
-  repl_.selected->setChecked(ro.Contains(roOnlySelection));
-  repl_.entire->setChecked(ro.Contains(roEntireScope));
+  ShowOptions(FindChecks(), settings.SearchSettings.SearchOptions);
+  ShowOptions(ReplaceChecks(), settings.ReplaceSettings.ReplaceOptions);
   if (readOnly) {
     pages_->setTabText(1, QStringLiteral("2. Replace"));
     pages_->setTabEnabled(1, false);
@@ -182,27 +169,26 @@ void TfmSearchReplaceDlg::accept() {
   QDialog::accept();
 }
 
+std::vector<std::pair<QAbstractButton*, TSearchOption>> TfmSearchReplaceDlg::FindChecks() const {
+  return {{find_.caseSensitive, soCaseSensitive}, {find_.wholeWords, soWholeWords},
+          {find_.regex, soRegularExpressions},    {find_.selected, soOnlySelection},
+          {find_.backward, soMoveBack},           {find_.entire, soEntireScope}};
+}
+
+std::vector<std::pair<QAbstractButton*, TReplaceOption>> TfmSearchReplaceDlg::ReplaceChecks() const {
+  return {{repl_.caseSensitive, roCaseSensitive}, {repl_.wholeWords, roWholeWords},
+          {repl_.regex, roRegularExpressions},    {repl_.prompt, roPromptOnReplace},
+          {repl_.selected, roOnlySelection},      {repl_.backward, roMoveBack},
+          {repl_.entire, roEntireScope}};
+}
+
 void TfmSearchReplaceDlg::Store(bool replaceAll) {
   settings_.Mode = pages_->currentIndex();
   if (settings_.Mode == 0) {
-    TSearchOptions o;
-    if (find_.caseSensitive->isChecked()) o.Include(soCaseSensitive);
-    if (find_.wholeWords->isChecked()) o.Include(soWholeWords);
-    if (find_.regex->isChecked()) o.Include(soRegularExpressions);
-    if (find_.selected->isChecked()) o.Include(soOnlySelection);
-    if (find_.backward->isChecked()) o.Include(soMoveBack);
-    if (find_.entire->isChecked()) o.Include(soEntireScope);
-    settings_.SearchSettings.SearchOptions = o;
+    settings_.SearchSettings.SearchOptions = ReadOptions<TSearchOptions>(FindChecks());
     settings_.SearchSettings.SetSearchText(FromQ(find_.search->currentText()), true);
   } else {
-    TReplaceOptions o;
-    if (repl_.caseSensitive->isChecked()) o.Include(roCaseSensitive);
-    if (repl_.wholeWords->isChecked()) o.Include(roWholeWords);
-    if (repl_.regex->isChecked()) o.Include(roRegularExpressions);
-    if (repl_.prompt->isChecked()) o.Include(roPromptOnReplace);
-    if (repl_.selected->isChecked()) o.Include(roOnlySelection);
-    if (repl_.backward->isChecked()) o.Include(roMoveBack);
-    if (repl_.entire->isChecked()) o.Include(roEntireScope);
+    auto o = ReadOptions<TReplaceOptions>(ReplaceChecks());
     if (replaceAll) o.Include(roReplaceAll);
     settings_.ReplaceSettings.ReplaceOptions = o;
     settings_.ReplaceSettings.SetReplaceText(FromQ(repl_.replace->currentText()), true);

@@ -3,8 +3,11 @@
 // The find/replace dialog, the go-to-line dialog and the question asked
 // before each replacement.
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QString>
+#include <utility>
+#include <vector>
 
 #include "ui/editor/SearchReplaceSettings.h"
 
@@ -44,6 +47,21 @@ class TfmSearchReplaceDlg : public QDialog {
     QRadioButton* entire = nullptr;
   };
   QWidget* BuildPage(Page& page, const char* prefix, bool replace);
+  // Each page's option boxes with the options they stand for; the dialog
+  // shows and reads the stored options through these.
+  std::vector<std::pair<QAbstractButton*, TSearchOption>> FindChecks() const;
+  std::vector<std::pair<QAbstractButton*, TReplaceOption>> ReplaceChecks() const;
+  template <typename Option, typename Set>
+  static void ShowOptions(const std::vector<std::pair<QAbstractButton*, Option>>& checks, Set set) {
+    for (const auto& [box, option] : checks) box->setChecked(set.Contains(option));
+  }
+  template <typename Set, typename Option>
+  static Set ReadOptions(const std::vector<std::pair<QAbstractButton*, Option>>& checks) {
+    Set set;
+    for (const auto& [box, option] : checks)
+      if (box->isChecked()) set.Include(option);
+    return set;
+  }
   void PageChanged();
   bool SearchTextBlank();
 
