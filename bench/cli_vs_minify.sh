@@ -31,27 +31,31 @@ mkdir "$scratch/in"
 mapfile -d '' files < <(find "$scratch/in" -type f -print0 | sort -z)
 bytes=$(cat "${files[@]}" | wc -c)
 
-now() { date +%s.%N; }
-# Runs "$@" and prints its wall time in seconds.
+# Each run writes into a fresh, empty output folder made before the clock
+# starts; emptying the previous one is not part of what is measured.
+fresh() { rm -rf "$scratch/$1"; mkdir "$scratch/$1"; sync; }
+# Runs "$@" and prints its wall time in seconds (bash's own clock: no
+# process is started to read it).
 timed() {
-  local start=$(now)
+  local start=$EPOCHREALTIME
   "$@" >/dev/null 2>"$scratch/last.err" || { cat "$scratch/last.err" >&2; return 1; }
-  awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.4f\n", b - a }'
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
 }
-pellucid1() { rm -rf "$scratch/p1"; mkdir "$scratch/p1"; taskset -c 0 "$cli" clean -q -o "$scratch/p1/" "${files[@]}"; }
-pellucid2() { rm -rf "$scratch/p2"; mkdir "$scratch/p2"; taskset -c 0,1 "$cli" clean -q --jobs 2 -o "$scratch/p2/" "${files[@]}"; }
-minify1() { rm -rf "$scratch/m"; GOMAXPROCS=1 taskset -c 0 minify -r -o "$scratch/m/" "$scratch/in/"; }
+pellucid1() { taskset -c 0 "$cli" clean -q -o "$scratch/p1/" "${files[@]}"; }
+pellucid2() { taskset -c 0,1 "$cli" clean -q --jobs 2 -o "$scratch/p2/" "${files[@]}"; }
+minify1() { GOMAXPROCS=1 taskset -c 0 minify -r -o "$scratch/m/" "$scratch/in/"; }
 
 # Warm the page cache and both programs.
-pellucid1 >/dev/null 2>&1 || true
-minify1 >/dev/null 2>&1 || true
+fresh p1; pellucid1 >/dev/null 2>&1 || true
+fresh m; minify1 >/dev/null 2>&1 || true
 read -r _ _ _ idle0 _ < <(head -1 /proc/stat | awk '{ print $1, $2, $3, $5, $0 }')
 total0=$(head -1 /proc/stat | awk '{ s = 0; for (i = 2; i <= NF; i++) s += $i; print s }')
 : >"$scratch/p1.t"; : >"$scratch/p2.t"; : >"$scratch/m.t"
 for ((r = 0; r < rounds; r++)); do
-  timed pellucid1 >>"$scratch/p1.t"
-  timed minify1 >>"$scratch/m.t"
-  timed pellucid2 >>"$scratch/p2.t"
+  fresh p1; timed pellucid1 >>"$scratch/p1.t"
+  fresh m; timed minify1 >>"$scratch/m.t"
+  fresh p2; timed pellucid2 >>"$scratch/p2.t"
 done
 read -r _ _ _ idle1 _ < <(head -1 /proc/stat | awk '{ print $1, $2, $3, $5, $0 }')
 total1=$(head -1 /proc/stat | awk '{ s = 0; for (i = 2; i <= NF; i++) s += $i; print s }')

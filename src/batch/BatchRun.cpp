@@ -30,8 +30,9 @@ constexpr int kIconFatal = 47;
 // How many documents a job may have waiting beyond the one it converts.
 // The jobs take the largest waiting document first, so that a large one
 // late in the list does not leave the other jobs idle at the end of a run;
-// the window is wide enough to see it coming.
-constexpr int kQueuedPerJob = 32;
+// the window is wide enough to see it coming while the first documents are
+// still being cleaned (a choice costs one look at each waiting document).
+constexpr int kQueuedPerJob = 128;
 
 // Unwinds a run's thread that was abandoned: from then on it touches nothing.
 // Not a std::exception, so that no handler for failures takes it.
@@ -96,7 +97,7 @@ struct TBatchRun::Task {
   std::string clashText;
   std::shared_ptr<TConversionThread> worker;  // the job that took it
   std::function<void(Task&)> finish;
-  int64_t inputSize = 0;  // for the jobs' choice, read when dispatched
+  int64_t inputSize = 0;  // for the jobs' choice, read when the task is made
 };
 
 // A started item, as its finish steps see it.
@@ -449,7 +450,10 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
       ri.SetBackupFileName(std::string());
     }
     task->logDocument = true;
-    if (!platform::FileExists(ri.InputFileName)) {
+    // One look at the input: whether it is there, and its size for the jobs'
+    // choice of the largest waiting document.
+    struct stat info {};
+    if (::stat(ri.InputFileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
       statistics.AddReport(core::Format("Input file\r\n%s\r\ndoes not exist", {ri.InputFileName}),
                            4);
       statistics.ErrorCode = 1;
@@ -494,6 +498,7 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
       task->snapshot = copy;
       task->options = copy.get();
     }
+    task->inputSize = info.st_size;
     task->convert = true;
     task->counted = true;
   } catch (...) {
@@ -562,8 +567,6 @@ void TBatchRun::Dispatch(std::unique_ptr<Task> owned) {
       Convert(*task, converter_, converter_.BatchSignals());
       task->done = true;
     } else {
-      struct stat info {};
-      if (::stat(task->ri.InputFileName.c_str(), &info) == 0) task->inputSize = info.st_size;
       std::lock_guard lock(pool_->mutex);
       pool_->work.push_back(task);
       pool_->work_cv.notify_one();
