@@ -544,8 +544,8 @@ bool TPellucid::ProcessFile(const std::string& input, const std::string& result,
   // directly would destroy the input before it was read.
   const bool inPlace = result == input || platform::SameFile(result, input);
 
-  if (platform::FileExists(result) && !opt_->OverwriteWithoutPrompt &&
-      opt_->ConfirmationLevel != clOverwriteWithoutPrompting) {
+  if (!opt_->OverwriteWithoutPrompt && opt_->ConfirmationLevel != clOverwriteWithoutPrompting &&
+      platform::FileExists(result)) {
     bool overwrite = false;
     if (opt_->ConfirmationLevel == clAskUser) {
       overwrite = progress_->AskQuestion(Format(
@@ -609,18 +609,27 @@ bool TPellucid::ProcessFile(const std::string& input, const std::string& result,
 
   bool failed = false;
   if (!inPlace) {
-    const std::string folder = platform::ExtractFileDir(result);
-    int code = 0;
-    if (!platform::ForceDirectories(folder, &code)) {
-      status_ = 1;
-      Report(Format("Error while creating output dir \"%s\"\r\nError code: %d", {folder, code}), 4);
-      return false;
-    }
     platform::OutputFile out;
+    // The result's folder is made when the result cannot be created without
+    // it; in a run into one folder it is there from the second document on.
     if (!out.Create(result, &error)) {
-      status_ = 1;
-      Report(Format("Error while opening output file \"%s\":\r\n%s", {result, error}), 4);
-      return false;
+      const std::string folder = platform::ExtractFileDir(result);
+      if (!folder.empty() && !platform::DirectoryExists(folder)) {
+        int code = 0;
+        if (!platform::ForceDirectories(folder, &code)) {
+          status_ = 1;
+          Report(Format("Error while creating output dir \"%s\"\r\nError code: %d", {folder, code}),
+                 4);
+          return false;
+        }
+        error.clear();
+        out.Create(result, &error);
+      }
+      if (!out.IsOpen()) {
+        status_ = 1;
+        Report(Format("Error while opening output file \"%s\":\r\n%s", {result, error}), 4);
+        return false;
+      }
     }
     bool produced = false;
     try {

@@ -221,6 +221,21 @@ TEST_F(ProcessFileTest, ResultFolderCannotBeCreated) {
   EXPECT_EQ(Read(in), kDocument);
 }
 
+// A result that cannot be opened in a folder that exists is an error of the
+// result, not of its folder.
+TEST_F(ProcessFileTest, ResultThatCannotBeOpenedInAnExistingFolder) {
+  const std::string in = Path("a.htm");
+  Write(in, kDocument);
+  const std::string out = Path("site/a.html");
+  ASSERT_TRUE(platform::ForceDirectories(out));  // a folder where the result belongs
+  EXPECT_FALSE(Process(in, out, ""));
+  EXPECT_EQ(engine_.Status(), 1);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].rfind("Error while opening output file \"" + out + "\":\r\n", 0), 0u)
+      << Reports()[0];
+  EXPECT_EQ(Read(in), kDocument);
+}
+
 TEST_F(ProcessFileTest, UnreadableInput) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
   const std::string in = Path("a.htm");
