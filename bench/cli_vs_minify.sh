@@ -4,7 +4,9 @@
 # files, run interleaved, one core each (taskset; the minifier with
 # GOMAXPROCS=1), and pellucid-cli with --jobs 2 on two cores. Prints the
 # median times, the ratio pellucid-cli / minify and the speed-up of two
-# jobs, and how busy the machine was while it ran.
+# jobs, the spread of each, and how busy the machine was while it ran. Each
+# run writes into a fresh output folder that is emptied and flushed to disk
+# before the clock starts, so that neither tool pays for the other's files.
 #
 # usage: cli_vs_minify.sh PATH/TO/pellucid-cli [CORPUS_DIR] [ROUNDS]
 set -euo pipefail
@@ -12,7 +14,7 @@ set -euo pipefail
 cli=$(realpath "${1:?usage: cli_vs_minify.sh PATH/TO/pellucid-cli [CORPUS_DIR] [ROUNDS]}")
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=${2:-$here/../../shared/corpus}
-rounds=${3:-7}
+rounds=${3:-21}
 
 if [[ ! -d $corpus ]]; then
   echo "cli_vs_minify.sh: no corpus folder at $corpus; skipped" >&2
@@ -60,6 +62,11 @@ done
 read -r _ _ _ idle1 _ < <(head -1 /proc/stat | awk '{ print $1, $2, $3, $5, $0 }')
 total1=$(head -1 /proc/stat | awk '{ s = 0; for (i = 2; i <= NF; i++) s += $i; print s }')
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The spread of a tool's times: first quartile, median, third quartile.
+spread() {
+  sort -n "$1" | awk '{ v[NR] = $1 } END {
+    printf "%.3f / %.3f / %.3f s", v[int((NR + 3) / 4)], v[int((NR + 1) / 2)], v[int((3 * NR + 3) / 4)] }'
+}
 p1=$(median "$scratch/p1.t"); p2=$(median "$scratch/p2.t"); m=$(median "$scratch/m.t")
 results=$(find "$scratch/p1" -type f | wc -l)
 
@@ -73,6 +80,10 @@ awk -v p1="$p1" -v p2="$p2" -v m="$m" -v b="$bytes" 'BEGIN {
   printf "  ratio 2 jobs / minify:           %.3f\n", p2 / m
   printf "  speed-up of 2 jobs over 1:       %.2f x (goal: at least 1.8)\n", p1 / p2
 }'
+echo "  spread (first quartile / median / third quartile):"
+echo "    pellucid-cli, 1 job:  $(spread "$scratch/p1.t")"
+echo "    minify:               $(spread "$scratch/m.t")"
+echo "    pellucid-cli, 2 jobs: $(spread "$scratch/p2.t")"
 awk -v i0="$idle0" -v i1="$idle1" -v t0="$total0" -v t1="$total1" 'BEGIN {
   printf "  machine busy during the rounds:  %.0f%% of all cores (this benchmark included)\n",
     100 * (1 - (i1 - i0) / (t1 - t0))

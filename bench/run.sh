@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Release build of the benchmarks in build-bench/, then the engine benchmarks
-# (median of three repetitions) and the command-line timing over the corpus.
+# (median of three repetitions) and the command-line timings over the corpus:
+# whole runs, 20,000 small documents, and against a general-purpose minifier.
 # Extra arguments go to pellucid_bench, e.g. --benchmark_filter=SinglePass.
 set -euo pipefail
 
@@ -31,3 +32,4 @@ echo
 corpus=$(sed -n "s/^PELLUCID_CORPUS_DIR:PATH=//p" "$build/CMakeCache.txt")
 "$root/bench/cli_corpus.sh" "$build/src/cli/pellucid-cli" "$corpus"
 "$root/bench/cli_batch.sh" "$build/src/cli/pellucid-cli" "$corpus"
+"$root/bench/cli_vs_minify.sh" "$build/src/cli/pellucid-cli" "$corpus"
