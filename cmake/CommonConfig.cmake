@@ -42,11 +42,30 @@ if(PELLUCID_TSAN)
 endif()
 
 # Adds a library for one folder under src/.
+# Release builds optimise the command line across source files (the passes
+# then take the scanner's calls inline). The libraries carry both the
+# optimiser's form and plain code, so that the desktop program and the tests
+# link them as before: link-time optimisation of Qt's headers only brings
+# false warnings.
+include(CheckIPOSupported)
+check_ipo_supported(RESULT PELLUCID_IPO_SUPPORTED LANGUAGES CXX)
+function(pellucid_optimize_across target)
+  if(NOT PELLUCID_IPO_SUPPORTED OR PELLUCID_SANITIZE OR PELLUCID_TSAN)
+    return()
+  endif()
+  set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-ffat-lto-objects>)
+  endif()
+endfunction()
+
 function(pellucid_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC pellucid_common ${ARG_DEPENDS})
+    pellucid_optimize_across(${name})
   else()
     # A folder whose sources are still to come.
     add_library(${name} INTERFACE)
