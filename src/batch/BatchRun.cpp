@@ -128,6 +128,9 @@ struct TBatchRun::Pool {
   std::deque<std::shared_ptr<Task>> work;
   bool closing = false;
   int running = 0;
+  // The document the run's thread waits for, if any: a job that finishes
+  // another one wakes nobody.
+  const Task* awaited = nullptr;
   std::vector<std::shared_ptr<TConversionThread>> threads;
   std::vector<std::shared_ptr<TAbstractFileConverter>> converters;
 };
@@ -567,8 +570,12 @@ void TBatchRun::Dispatch(std::unique_ptr<Task> owned) {
       Convert(*task, converter_, converter_.BatchSignals());
       task->done = true;
     } else {
-      std::lock_guard lock(pool_->mutex);
-      pool_->work.push_back(task);
+      {
+        std::lock_guard lock(pool_->mutex);
+        pool_->work.push_back(task);
+      }
+      // Woken outside the lock, so that the job does not wake only to wait
+      // for it.
       pool_->work_cv.notify_one();
     }
   }
@@ -588,10 +595,12 @@ void TBatchRun::RetireReady(bool wait) {
     if (front->convert && !front->done) {
       if (!wait || !pool_) return;
       std::unique_lock lock(pool_->mutex);
+      pool_->awaited = front.get();
       while (!front->done) {
         if ((front->worker && front->worker->Abandoned()) || pool_->running == 0) break;
         pool_->done_cv.wait_for(lock, std::chrono::milliseconds(100));
       }
+      pool_->awaited = nullptr;
       if (!front->done) {
         // A job was given up (or none is left): the run ends here.
         terminated_ = stopped_ = true;
@@ -656,9 +665,13 @@ void TBatchRun::StartJobs() {
         }
         Convert(*task, *converter, signals);
         const bool kept = TConversionThread::CommitCurrent([&] {
-          std::lock_guard lock(pool->mutex);
-          task->done = true;
-          pool->done_cv.notify_all();
+          bool awaited = false;
+          {
+            std::lock_guard lock(pool->mutex);
+            task->done = true;
+            awaited = pool->awaited == task.get();
+          }
+          if (awaited) pool->done_cv.notify_all();
         });
         if (!kept) return;
       }
