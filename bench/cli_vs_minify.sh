@@ -80,6 +80,14 @@ awk -v p1="$p1" -v p2="$p2" -v m="$m" -v b="$bytes" 'BEGIN {
   printf "  ratio 2 jobs / minify:           %.3f\n", p2 / m
   printf "  speed-up of 2 jobs over 1:       %.2f x (goal: at least 1.8)\n", p1 / p2
 }'
+# The same ratios taken round by round (the runs of a round follow each
+# other within a second), then their median: less moved by a machine whose
+# speed drifts between rounds.
+paired() {
+  paste "$1" "$2" | awk '{ print $1 / $2 }' | sort -n |
+    awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'
+}
+echo "  round by round, median: pellucid-cli / minify $(paired "$scratch/p1.t" "$scratch/m.t"), speed-up of 2 jobs $(paired "$scratch/p1.t" "$scratch/p2.t") x"
 echo "  spread (first quartile / median / third quartile):"
 echo "    pellucid-cli, 1 job:  $(spread "$scratch/p1.t")"
 echo "    minify:               $(spread "$scratch/m.t")"
