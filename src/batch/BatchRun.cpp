@@ -246,6 +246,7 @@ void TBatchRun::Execute(TRunKind kind) {
         });
       }
     }
+    EndOfWork();
     Drain();
   } catch (const EConversionAbandoned&) {
     StopJobs();
@@ -681,6 +682,15 @@ void TBatchRun::StartJobs() {
     pool_->converters.push_back(converter);
     pool_->threads.push_back(TConversionThread::Start(std::move(job)));
   }
+}
+
+void TBatchRun::EndOfWork() {
+  if (!pool_) return;
+  {
+    std::lock_guard lock(pool_->mutex);
+    pool_->closing = true;
+  }
+  pool_->work_cv.notify_all();
 }
 
 void TBatchRun::StopJobs() {

@@ -122,6 +122,9 @@ class TBatchRun : public std::enable_shared_from_this<TBatchRun> {
   void RetireReady(bool wait);
   void Drain();
   void StartJobs();
+  // Tells the jobs that no more documents come: each closes its converter as
+  // soon as the waiting ones are taken, while the others still clean.
+  void EndOfWork();
   void StopJobs();
 
   // Runs an effect of the run unless its thread was abandoned; then the
