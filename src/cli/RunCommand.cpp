@@ -189,7 +189,8 @@ int RunExitStatus(const batch::TBatchConvOpt& project, batch::TRunKind kind,
 void PrintSummaryTable(const std::vector<const engine::TStatistics*>& documents,
                        std::ostream& out) {
   if (documents.empty()) return;
-  const std::string totalLabel = "Total: " + std::to_string(documents.size()) + " documents";
+  const std::string totalLabel = "Total: " + std::to_string(documents.size()) +
+                                 (documents.size() == 1 ? " document" : " documents");
   size_t width = totalLabel.size();
   for (const auto* d : documents) width = std::max(width, d->InputFileName.size());
   auto row = [&](const std::string& name, const std::string& in, const std::string& outSize,

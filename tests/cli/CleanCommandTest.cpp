@@ -447,6 +447,11 @@ TEST_F(CleanCommandTest, OutputLevelsAndReport) {
     for (const std::string& text : c.hidden) EXPECT_EQ(r.err.find(text), std::string::npos) << text << "\n" << r.err;
   }
   EXPECT_EQ(Cli({"clean", "-q", "-o", Path("q/"), Path("ok.htm")}).err, "");
+  // One document is counted in the singular, in the table and in the totals.
+  const CliRun one = Cli({"clean", "--table", "-o", Path("one/"), Path("ok.htm")});
+  EXPECT_NE(one.err.find("Total: 1 document "), std::string::npos) << one.err;
+  EXPECT_NE(one.err.find("Total: 1 document, "), std::string::npos) << one.err;
+  EXPECT_EQ(one.err.find("1 documents"), std::string::npos) << one.err;
 
   const CliRun r = Cli({"clean", "-q", "--report", Path("run.json"), "-o", Path("rep/"), Path("ok.htm"),
                         Path("notice.htm"), Path("wide.htm")});
