@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process timing of pellucid-cli against a general-purpose minifier
 # (Debian package minify, installed here when missing) on the same HTML
-# files, run interleaved, one core each (taskset; the minifier with
-# GOMAXPROCS=1), and pellucid-cli with --jobs 2 on two cores. Prints the
+# files, run interleaved, one core each (the minifier with GOMAXPROCS=1),
+# and pellucid-cli with --jobs 2 on two cores. Prints the
 # median times, the ratio pellucid-cli / minify and the speed-up of two
 # jobs, the spread of each, and how busy the machine was while it ran. Each
 # run writes into a fresh output folder that is emptied and flushed to disk
@@ -44,19 +44,25 @@ timed() {
   local end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
 }
-pellucid1() { taskset -c 0 "$cli" clean -q -o "$scratch/p1/" "${files[@]}"; }
-pellucid2() { taskset -c 0,1 "$cli" clean -q --jobs 2 -o "$scratch/p2/" "${files[@]}"; }
-minify1() { GOMAXPROCS=1 taskset -c 0 minify -r -o "$scratch/m/" "$scratch/in/"; }
+# The cores are those of this shell, set before the clock starts, so that
+# the clock sees each tool's own process and not a helper that starts it.
+cores() { taskset -p -c "$1" $$ >/dev/null; }
+pellucid1() { "$cli" clean -q -o "$scratch/p1/" "${files[@]}"; }
+pellucid2() { "$cli" clean -q --jobs 2 -o "$scratch/p2/" "${files[@]}"; }
+minify1() { GOMAXPROCS=1 minify -r -o "$scratch/m/" "$scratch/in/"; }
 
 # Warm the page cache and both programs.
+cores 0
 fresh p1; pellucid1 >/dev/null 2>&1 || true
 fresh m; minify1 >/dev/null 2>&1 || true
 read -r _ _ _ idle0 _ < <(head -1 /proc/stat | awk '{ print $1, $2, $3, $5, $0 }')
 total0=$(head -1 /proc/stat | awk '{ s = 0; for (i = 2; i <= NF; i++) s += $i; print s }')
 : >"$scratch/p1.t"; : >"$scratch/p2.t"; : >"$scratch/m.t"
 for ((r = 0; r < rounds; r++)); do
+  cores 0
   fresh p1; timed pellucid1 >>"$scratch/p1.t"
   fresh m; timed minify1 >>"$scratch/m.t"
+  cores 0,1
   fresh p2; timed pellucid2 >>"$scratch/p2.t"
 done
 read -r _ _ _ idle1 _ < <(head -1 /proc/stat | awk '{ print $1, $2, $3, $5, $0 }')
