@@ -98,6 +98,7 @@ struct TBatchRun::Task {
   std::shared_ptr<TConversionThread> worker;  // the job that took it
   std::function<void(Task&)> finish;
   int64_t inputSize = 0;  // for the jobs' choice, read when the task is made
+  uint64_t handed = 0;    // the order in which it was handed to the jobs
 };
 
 // A started item, as its finish steps see it.
@@ -125,7 +126,26 @@ struct TBatchRun::Pool {
   std::mutex mutex;
   std::condition_variable work_cv;  // jobs wait here for documents
   std::condition_variable done_cv;  // the run's thread waits here for results
-  std::deque<std::shared_ptr<Task>> work;
+  // The waiting documents as a heap whose top is the one to take next: the
+  // largest, among equals the earliest. Taking one costs a few comparisons
+  // under the lock, however many wait.
+  std::vector<std::shared_ptr<Task>> work;
+  uint64_t handed = 0;
+  static bool TakenLater(const std::shared_ptr<Task>& a, const std::shared_ptr<Task>& b) {
+    if (a->inputSize != b->inputSize) return a->inputSize < b->inputSize;
+    return a->handed > b->handed;
+  }
+  void Add(std::shared_ptr<Task> task) {
+    task->handed = handed++;
+    work.push_back(std::move(task));
+    std::push_heap(work.begin(), work.end(), TakenLater);
+  }
+  std::shared_ptr<Task> Take() {
+    std::pop_heap(work.begin(), work.end(), TakenLater);
+    std::shared_ptr<Task> task = std::move(work.back());
+    work.pop_back();
+    return task;
+  }
   bool closing = false;
   int running = 0;
   // The document the run's thread waits for, if any: a job that finishes
@@ -573,7 +593,7 @@ void TBatchRun::Dispatch(std::unique_ptr<Task> owned) {
     } else {
       {
         std::lock_guard lock(pool_->mutex);
-        pool_->work.push_back(task);
+        pool_->Add(task);
       }
       // Woken outside the lock, so that the job does not wake only to wait
       // for it.
@@ -656,12 +676,7 @@ void TBatchRun::StartJobs() {
           std::unique_lock lock(pool->mutex);
           pool->work_cv.wait(lock, [&] { return pool->closing || !pool->work.empty(); });
           if (pool->work.empty()) break;
-          // The largest first; among equals the earliest.
-          auto largest = pool->work.begin();
-          for (auto it = pool->work.begin(); it != pool->work.end(); ++it)
-            if ((*it)->inputSize > (*largest)->inputSize) largest = it;
-          task = *largest;
-          pool->work.erase(largest);
+          task = pool->Take();
           task->worker = TConversionThread::Current();
         }
         Convert(*task, *converter, signals);
