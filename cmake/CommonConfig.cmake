@@ -41,7 +41,6 @@ if(PELLUCID_TSAN)
   target_link_options(pellucid_common INTERFACE -fsanitize=thread)
 endif()
 
-# Adds a library for one folder under src/.
 # Release builds optimise the command line across source files (the passes
 # then take the scanner's calls inline). The libraries carry both the
 # optimiser's form and plain code, so that the desktop program and the tests
@@ -60,6 +59,7 @@ function(pellucid_optimize_across target)
   endif()
 endfunction()
 
+# Adds a library for one folder under src/.
 function(pellucid_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   if(ARG_SOURCES)

@@ -1,12 +1,11 @@
 #include "batch/BatchRun.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 #include "batch/ScanDirectory.h"
 #include "batch/TraceLog.h"
@@ -31,7 +30,7 @@ constexpr int kIconFatal = 47;
 // The jobs take the largest waiting document first, so that a large one
 // late in the list does not leave the other jobs idle at the end of a run;
 // the window is wide enough to see it coming while the first documents are
-// still being cleaned (a choice costs one look at each waiting document).
+// still being cleaned.
 constexpr int kQueuedPerJob = 128;
 
 // Unwinds a run's thread that was abandoned: from then on it touches nothing.
@@ -476,8 +475,8 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
     task->logDocument = true;
     // One look at the input: whether it is there, and its size for the jobs'
     // choice of the largest waiting document.
-    struct stat info {};
-    if (::stat(ri.InputFileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    const std::optional<int64_t> inputSize = platform::ExistingFileSize(ri.InputFileName);
+    if (!inputSize) {
       statistics.AddReport(core::Format("Input file\r\n%s\r\ndoes not exist", {ri.InputFileName}),
                            4);
       statistics.ErrorCode = 1;
@@ -522,7 +521,7 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
       task->snapshot = copy;
       task->options = copy.get();
     }
-    task->inputSize = info.st_size;
+    task->inputSize = *inputSize;
     task->convert = true;
     task->counted = true;
   } catch (...) {

@@ -223,7 +223,8 @@ class TIntfProgressIndicator : public engine::IProgressIndicator {
   bool modal_ = false;
   bool windowOpen_ = false;
   bool buttonsEnabled_ = true;
-  // Pause/Run left the run paused; only the user-interface thread writes it.
+  // Pause/Run left the run paused: set by the commands and the abort
+  // request, read by each document's reset.
   std::atomic<bool> paused_{false};
   int startCount_ = 0;
   TBatchAnswer batchAnswer_ = TBatchAnswer::baNone;

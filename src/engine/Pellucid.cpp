@@ -614,18 +614,13 @@ bool TPellucid::ProcessFile(const std::string& input, const std::string& result,
     // it; in a run into one folder it is there from the second document on.
     if (!out.Create(result, &error)) {
       const std::string folder = platform::ExtractFileDir(result);
-      if (!folder.empty() && !platform::DirectoryExists(folder)) {
-        int code = 0;
-        if (!platform::ForceDirectories(folder, &code)) {
-          status_ = 1;
-          Report(Format("Error while creating output dir \"%s\"\r\nError code: %d", {folder, code}),
-                 4);
-          return false;
-        }
-        error.clear();
-        out.Create(result, &error);
+      int code = 0;
+      if (!platform::ForceDirectories(folder, &code)) {
+        status_ = 1;
+        Report(Format("Error while creating output dir \"%s\"\r\nError code: %d", {folder, code}), 4);
+        return false;
       }
-      if (!out.IsOpen()) {
+      if (!out.Create(result, &error)) {
         status_ = 1;
         Report(Format("Error while opening output file \"%s\":\r\n%s", {result, error}), 4);
         return false;

@@ -138,9 +138,12 @@ std::string SystemErrorMessage(int code) {
 
 SystemError::SystemError(int code) : std::runtime_error(SystemErrorMessage(code)), code_(code) {}
 
-bool FileExists(const std::string& path) {
+bool FileExists(const std::string& path) { return ExistingFileSize(path).has_value(); }
+
+std::optional<int64_t> ExistingFileSize(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  return static_cast<int64_t>(st.st_size);
 }
 
 bool DirectoryExists(const std::string& path) {

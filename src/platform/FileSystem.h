@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,8 @@ class SystemError : public std::runtime_error {
 
 // True for an existing entry that is not a directory (symlinks followed).
 bool FileExists(const std::string& path);
+// The size of such an entry, read in the same look; empty when there is none.
+std::optional<int64_t> ExistingFileSize(const std::string& path);
 bool DirectoryExists(const std::string& path);
 
 // Creates the folder and every missing parent. An empty path is the current

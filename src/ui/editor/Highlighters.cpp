@@ -338,6 +338,14 @@ std::string_view DocumentText(QsciScintilla& e) {
   return text ? std::string_view(text, static_cast<size_t>(length)) : std::string_view();
 }
 
+// Takes the embedded CSS colours off [from, from + length).
+void ClearCss(QsciScintilla& e, long from, long length) {
+  for (int ind = kFirstCssIndicator; ind <= kLastCssIndicator; ++ind) {
+    Send(e, Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(ind));
+    Send(e, Sci::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(from), length);
+  }
+}
+
 // Scans on from `s` to `limit` and puts the result over what the scanned
 // range showed before.
 void ColourRange(QsciScintilla& e, TEmbeddedCss::TScan& s, long limit) {
@@ -345,10 +353,7 @@ void ColourRange(QsciScintilla& e, TEmbeddedCss::TScan& s, long limit) {
   const long from = s.pos;
   std::vector<TMark> marks;
   ScanCss(doc, s, static_cast<size_t>(std::max(limit, from)), marks);
-  for (int ind = kFirstCssIndicator; ind <= kLastCssIndicator; ++ind) {
-    Send(e, Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(ind));
-    Send(e, Sci::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(from), s.pos - from);
-  }
+  ClearCss(e, from, s.pos - from);
   int current = -1;
   for (const TMark& m : marks) {
     if (m.indicator != current)
@@ -398,11 +403,7 @@ void TEmbeddedCss::SetHighlighter(THighlighter* css) {
     idle_->stop();
     scan_ = {};
     boundaries_.clear();
-    const long length = Send(editor_, Sci::SCI_GETLENGTH);
-    for (int ind = kFirstCssIndicator; ind <= kLastCssIndicator; ++ind) {
-      Send(editor_, Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(ind));
-      Send(editor_, Sci::SCI_INDICATORCLEARRANGE, 0UL, length);
-    }
+    ClearCss(editor_, 0, Send(editor_, Sci::SCI_GETLENGTH));
     return;
   }
   ApplyColours();

@@ -115,14 +115,10 @@ class TEmbeddedCss : public QObject {
   ~TEmbeddedCss() override;
   // Starts colouring with the highlighter's colours; null stops and clears.
   void SetHighlighter(THighlighter* css);
-  THighlighter* Highlighter() const { return css_; }
   // Gives the indicators the highlighter's current colours.
   void ApplyColours();
-  // Colours at once up to `position` (bytes), or to the end of what is on
-  // screen.
-  void ColourTo(long position);
+  // Colours at once up to the end of what is on screen.
   void ColourShown();
-  bool Done() const;
 
   // Where a scan stands: its position and the CSS context there.
   struct TScan {
@@ -134,8 +130,10 @@ class TEmbeddedCss : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Colours at once up to `position` (bytes).
+  void ColourTo(long position);
+  bool Done() const;
   void Edited(long position);
-  void Slice(long limit);
   void Schedule();
 
   QsciScintilla& editor_;

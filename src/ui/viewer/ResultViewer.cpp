@@ -120,8 +120,7 @@ TfmResultViewer::TfmResultViewer(TResultViewerArgs& args, QWidget* parent)
   CreateMenus(bar);
 
   statusBar_->showMessage(args_.statusText);
-  if (args_.project && args_.item >= 0 && args_.item < args_.project->Count())
-    saver_->ShowItem(args_.project->Item(args_.item));
+  if (batch::TAggrConvOpt* item = InspectedItem()) saver_->ShowItem(item);
 
   cbFollowFocus_->setChecked(args_.followSelection);
   connect(cbFollowFocus_, &QCheckBox::toggled, this, [this](bool on) {
@@ -176,14 +175,17 @@ void TfmResultViewer::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  const batch::TAggrConvOpt* item =
-      args_.project && args_.item >= 0 && args_.item < args_.project->Count() ? args_.project->Item(args_.item)
-                                                                            : nullptr;
+  const batch::TAggrConvOpt* item = InspectedItem();
   setWindowTitle(ToQ(core::kProductName) + QStringLiteral(" - ") + (item ? ToQ(item->RI.InputFileName) : QString()));
   if (args_.placement) args_.placement->ApplyPlacement();
   tree_->setFocus();
   // Following from the start: the first row with a result opens at once.
   if (cbFollowFocus_->isChecked()) ApplyFollowSelection();
+}
+
+batch::TAggrConvOpt* TfmResultViewer::InspectedItem() const {
+  const bool valid = args_.project && args_.item >= 0 && args_.item < args_.project->Count();
+  return valid ? args_.project->Item(args_.item) : nullptr;
 }
 
 void TfmResultViewer::ApplyFollowSelection() {

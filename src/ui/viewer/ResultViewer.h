@@ -19,6 +19,7 @@ class QTabWidget;
 class QTreeView;
 
 namespace pellucid::batch {
+class TAggrConvOpt;
 class TBatchConvOpt;
 }
 
@@ -73,6 +74,8 @@ class TfmResultViewer : public QDialog {
 
  private:
   void CreateMenus(QMenuBar* bar);
+  // The item inspected, or null when the arguments name none.
+  batch::TAggrConvOpt* InspectedItem() const;
 
   TResultViewerArgs& args_;
   QTreeView* tree_;
