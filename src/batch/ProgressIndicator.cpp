@@ -341,6 +341,11 @@ int TIntfProgressIndicator::StartCount() const {
 // ---------------------------------------------------------------------------
 
 bool TIntfProgressIndicator::AbortRequest(TAbortRequest request) {
+  // A document's reset (on the conversion thread) and a stop request (Ctrl+C
+  // or a signal on another thread) look at the buttons and change them and
+  // the signals as one step, so that a stop never lands between the reset's
+  // look and its clearing.
+  std::unique_lock transition(transitionMutex_);
   std::shared_ptr<TBatchSignals> signals;
   bool enabled;
   {
@@ -363,19 +368,19 @@ bool TIntfProgressIndicator::AbortRequest(TAbortRequest request) {
         std::lock_guard lock(mutex_);
         buttonsEnabled_ = false;
       }
-      if (view_) view_->EnableButtons(false);
       if (!isSet(TBatchSignal::bsLimit) && !isSet(TBatchSignal::bsSkip)) {
         set(TBatchSignal::bsCancel);
         set(TBatchSignal::bsRun);
         paused_ = false;
       }
+      transition.unlock();
+      if (view_) view_->EnableButtons(false);
       return false;
     case TAbortRequest::arClear:
       {
         std::lock_guard lock(mutex_);
         buttonsEnabled_ = true;
       }
-      if (view_) view_->EnableButtons(true);
       if (signals) {
         signals->ClearCancel();
         signals->ClearForDocument();
@@ -383,6 +388,8 @@ bool TIntfProgressIndicator::AbortRequest(TAbortRequest request) {
       // A pause holds across documents: Pause pressed between two of them
       // must not be undone by the next one's reset.
       if (!paused_) set(TBatchSignal::bsRun);
+      transition.unlock();
+      if (view_) view_->EnableButtons(true);
       return false;
     case TAbortRequest::arReapply:
       break;
@@ -408,16 +415,19 @@ bool TIntfProgressIndicator::AbortCommand() {
   if (!question_ || !question_->Confirm(std::string(core::MessageText(core::msg::sAbortProcessPrompt)),
                                         std::string(core::MessageText(core::msg::sAbortingProcess))))
     return false;
-  std::shared_ptr<TBatchSignals> signals;
   {
-    std::lock_guard lock(mutex_);
-    signals = signals_;
-    buttonsEnabled_ = false;
-  }
-  paused_ = false;
-  if (signals) {
-    if (auto* e = signals->Cancel()) e->Set();
-    if (auto* e = signals->Run()) e->Set();
+    std::lock_guard transition(transitionMutex_);
+    std::shared_ptr<TBatchSignals> signals;
+    {
+      std::lock_guard lock(mutex_);
+      signals = signals_;
+      buttonsEnabled_ = false;
+    }
+    paused_ = false;
+    if (signals) {
+      if (auto* e = signals->Cancel()) e->Set();
+      if (auto* e = signals->Run()) e->Set();
+    }
   }
   if (view_) view_->EnableButtons(false);
   AbortNotice();

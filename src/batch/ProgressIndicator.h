@@ -233,6 +233,9 @@ class TIntfProgressIndicator : public engine::IProgressIndicator {
 
   // A question of the conversion and the user's abort prompt never overlap.
   std::mutex questionMutex_;
+  // Taken around a change of the buttons and the stop signals together
+  // (before mutex_ when both are taken).
+  std::mutex transitionMutex_;
 };
 
 // The time format of the progress window: "h:mm:ss" of the time of day that

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -378,6 +379,26 @@ TEST_F(ProgressIndicatorTest, PauseHoldsAcrossDocuments) {
   indicator.ResetDocumentState();
   EXPECT_TRUE(signals->IsSet(TBatchSignal::bsRun));
   EXPECT_TRUE(signals->IsSet(TBatchSignal::bsCancel));
+}
+
+// A stop request from another thread (Ctrl+C, SIGTERM) that meets a
+// document's reset is never undone by that reset: whichever comes second,
+// the stop holds.
+TEST_F(ProgressIndicatorTest, StopRequestMeetingADocumentResetHolds) {
+  for (int trial = 0; trial < 20000; ++trial) {
+    indicator.AbortRequest(TAbortRequest::arClear);
+    std::atomic<bool> go{false};
+    std::thread reset([&] {
+      while (!go.load()) {
+      }
+      indicator.ResetDocumentState();
+    });
+    go = true;
+    indicator.AbortRequest(TAbortRequest::arSet);
+    reset.join();
+    ASSERT_TRUE(signals->IsSet(TBatchSignal::bsCancel)) << "stop lost in trial " << trial;
+    ASSERT_TRUE(indicator.AbortRequest(TAbortRequest::arQuery)) << "trial " << trial;
+  }
 }
 
 TEST_F(ProgressIndicatorTest, AbortCommandAsksFirst) {
