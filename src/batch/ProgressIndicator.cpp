@@ -341,10 +341,10 @@ int TIntfProgressIndicator::StartCount() const {
 // ---------------------------------------------------------------------------
 
 bool TIntfProgressIndicator::AbortRequest(TAbortRequest request) {
-  // A document's reset (on the conversion thread) and a stop request (Ctrl+C
-  // or a signal on another thread) look at the buttons and change them and
-  // the signals as one step, so that a stop never lands between the reset's
-  // look and its clearing.
+  // A document's reset (on the conversion thread), a stop request (Ctrl+C or
+  // a signal on another thread) and the window's commands look at the
+  // buttons, the pause and the signals and change them as one step, so that
+  // a stop or a pause never lands between the reset's look and its clearing.
   std::unique_lock transition(transitionMutex_);
   std::shared_ptr<TBatchSignals> signals;
   bool enabled;
@@ -435,6 +435,7 @@ bool TIntfProgressIndicator::AbortCommand() {
 }
 
 void TIntfProgressIndicator::PauseRunCommand() {
+  std::lock_guard transition(transitionMutex_);
   std::shared_ptr<TBatchSignals> signals;
   {
     std::lock_guard lock(mutex_);
@@ -450,6 +451,7 @@ void TIntfProgressIndicator::PauseRunCommand() {
 }
 
 bool TIntfProgressIndicator::SkipCommand() {
+  std::lock_guard transition(transitionMutex_);
   std::shared_ptr<TBatchSignals> signals;
   {
     std::lock_guard lock(mutex_);

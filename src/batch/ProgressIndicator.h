@@ -233,8 +233,9 @@ class TIntfProgressIndicator : public engine::IProgressIndicator {
 
   // A question of the conversion and the user's abort prompt never overlap.
   std::mutex questionMutex_;
-  // Taken around a change of the buttons and the stop signals together
-  // (before mutex_ when both are taken).
+  // Taken around every change of the buttons, the pause and the stop signals
+  // together: resets, stop requests and the commands (before mutex_ when both
+  // are taken).
   std::mutex transitionMutex_;
 };
 

@@ -401,6 +401,33 @@ TEST_F(ProgressIndicatorTest, StopRequestMeetingADocumentResetHolds) {
   }
 }
 
+// Pause pressed on the window's thread while documents are reset on the
+// conversion thread holds as well: no reset sets the run signal again once
+// the pause took it.
+TEST_F(ProgressIndicatorTest, PauseMeetingDocumentResetsHolds) {
+  std::atomic<int> resets{0};
+  std::atomic<bool> done{false};
+  std::thread conversion([&] {
+    while (!done.load()) {
+      indicator.ResetDocumentState();
+      ++resets;
+    }
+  });
+  int lost = -1;
+  for (int trial = 0; trial < 20000 && lost < 0; ++trial) {
+    indicator.PauseRunCommand();
+    // Every reset that was under way when Pause was pressed has ended.
+    const int seen = resets.load();
+    while (resets.load() < seen + 2) {
+    }
+    if (signals->IsSet(TBatchSignal::bsRun)) lost = trial;
+    indicator.PauseRunCommand();  // Run again
+  }
+  done = true;
+  conversion.join();
+  EXPECT_EQ(lost, -1) << "pause lost in trial " << lost;
+}
+
 TEST_F(ProgressIndicatorTest, AbortCommandAsksFirst) {
   question.confirmAnswer = false;
   EXPECT_FALSE(indicator.AbortCommand());
