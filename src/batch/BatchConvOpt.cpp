@@ -27,6 +27,7 @@
 #include "options/IniText.h"
 #include "options/Settings.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeWrite.h"
 
 namespace pellucid::batch {
 
@@ -122,85 +123,41 @@ void ChangeCurrentFolder(const std::string& folder) {
   if (::chdir(folder.empty() ? "/" : folder.c_str()) != 0) throw platform::SystemError(errno);
 }
 
-// Where the bytes of `path` really go: a project reached through a symbolic
-// link keeps the link.
-std::string ResolvedTarget(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string resolved(real);
-  std::free(real);
-  return resolved;
-}
-
-// A file written through a temporary file beside it that replaces it only
-// when complete, so that a full disk never costs the previous project. The
-// temporary file goes away unless Commit put it in place.
+// A project file written through the one safe way of writing: a temporary
+// file beside it that replaces it only when complete, so that a full disk
+// never costs the previous project. A read-only project is not replaced.
 class ReplacingFile {
  public:
   // Throws platform::SystemError when no file can be created there.
-  explicit ReplacingFile(const std::string& fileName) : target_(ResolvedTarget(fileName)) {
-    // What would keep the file from being created in place keeps it from
-    // being replaced.
-    replacing_ = ::stat(target_.c_str(), &existing_) == 0;
-    if (replacing_) {
-      if (S_ISDIR(existing_.st_mode)) throw platform::SystemError(EISDIR);
-      if (::access(target_.c_str(), W_OK) != 0) throw platform::SystemError(errno);
+  explicit ReplacingFile(const std::string& fileName) {
+    const std::string target = platform::FinalTarget(fileName);
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+      if (S_ISDIR(existing.st_mode)) throw platform::SystemError(EISDIR);
+      if (::access(target.c_str(), W_OK) != 0) throw platform::SystemError(errno);
     }
-    const std::string folder = platform::ExtractFileDir(target_);
-    const std::string prefix =
-        platform::IncludeTrailingPathDelimiter(folder.empty() ? "." : folder) + "." +
-        platform::ExtractFileName(target_) + ".";
-    static std::mutex randomMutex;
-    static std::mt19937_64 random{std::random_device{}()};
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-      {
-        std::lock_guard lock(randomMutex);
-        temp_ = prefix + std::to_string(random() % 1000000000) + ".tmp";
-      }
-      // 0666 less the umask, as a file created in place would get.
-      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-      if (fd_ < 0 && (errno != EEXIST || attempt == 100)) throw platform::SystemError(errno);
-    }
-  }
-
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-  ~ReplacingFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    std::string error;
+    if (!file_.Begin(target, &error)) throw std::runtime_error(error);
   }
 
   // After a failed write the rest is not written.
   void Write(std::string_view bytes) {
-    if (ok_) ok_ = platform::WriteStream(fd_, bytes.data(), bytes.size(), &error_);
+    if (ok_) ok_ = file_.Write(bytes, &error_);
   }
 
   // Puts the file in place: the system's message when that failed (the old
   // file is untouched).
   std::optional<std::string> Commit() {
-    auto fail = [this] {
-      error_ = platform::SystemErrorMessage(errno);
-      ok_ = false;
-    };
-    // An existing project keeps its permissions.
-    if (ok_ && replacing_ && ::fchmod(fd_, existing_.st_mode & 07777) != 0) fail();
-    if (ok_ && ::fsync(fd_) != 0) fail();
-    if (::close(std::exchange(fd_, -1)) != 0 && ok_) fail();
-    if (ok_ && ::rename(temp_.c_str(), target_.c_str()) != 0) fail();
-    if (!ok_) return error_;
-    temp_.clear();
+    if (ok_) ok_ = file_.Commit(&error_);
+    if (!ok_) {
+      file_.Abandon();
+      return error_;
+    }
     return std::nullopt;
   }
 
  private:
-  std::string target_;
-  std::string temp_;
-  int fd_ = -1;
-  bool replacing_ = false;
-  struct stat existing_ {};
+  platform::SafeFile file_;
   bool ok_ = true;
   std::string error_;
 };
@@ -415,8 +372,47 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
       !ini.SectionExists(rootSection + ".Opt"))
     throw EProjectFormatError("\"" + path + "\" holds no project");
 
+  // A project either parses completely or is refused: a damaged one that
+  // was run would be saved back without what it lost.
+  if (const auto& fault = ini.ParseFault())
+    throw EProjectFormatError("\"" + path + "\" is damaged: line " + std::to_string(fault->line) +
+                              ": " + fault->what);
+  {
+    const std::string countSection = rootSection + ".Items";
+    const auto countText = ini.FindValue(countSection, "Count");
+    int64_t count = 0;
+    const size_t countLine = ini.SourceLineOf(countSection, "Count");
+    const std::string where =
+        "\"" + path + "\" is damaged: " +
+        (countLine ? "line " + std::to_string(countLine) + ": " : std::string());
+    if (countText && (!options::TryTextToInteger(*countText, count) || count < 0))
+      throw EProjectFormatError(where + "the item count \"" + std::string(*countText) +
+                                "\" is not a whole number");
+    // The items stored: sections named by the root, ".Items." and a number.
+    std::vector<bool> stored;
+    for (const auto& section : ini.Sections()) {
+      const std::string_view name = section.Name();
+      if (name.size() <= itemsSection.size() ||
+          !core::SameText(std::string(name.substr(0, itemsSection.size())), itemsSection))
+        continue;
+      const std::string_view rest = name.substr(itemsSection.size());
+      if (rest.find('.') != std::string_view::npos) continue;
+      int64_t index = 0;
+      if (!options::TryTextToInteger(rest, index) || index < 0 || index >= (int64_t{1} << 24))
+        throw EProjectFormatError("\"" + path + "\" is damaged: the section [" +
+                                  std::string(name) + "] names no item");
+      if (static_cast<size_t>(index) >= stored.size()) stored.resize(static_cast<size_t>(index) + 1);
+      stored[static_cast<size_t>(index)] = true;
+    }
+    const auto storedCount = static_cast<int64_t>(std::count(stored.begin(), stored.end(), true));
+    if (count != storedCount || static_cast<int64_t>(stored.size()) != storedCount)
+      throw EProjectFormatError(where + "the project names " + std::to_string(count) +
+                                " items but stores " + std::to_string(storedCount));
+  }
+
   try {
     options::TIniSerializer serializer;
+    serializer.SetStrict(true);
     serializer.ReadObject(*this, ini, nullptr, rootSection);
     // The file may say otherwise, but the project always owns its items.
     items_.SetOwnsObjects(true);
@@ -464,6 +460,12 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
         item->SetStatistics(std::move(statistics));
         item->StatisticsDamage = std::move(damage);
       }
+      int64_t optRef = 0;
+      if (const auto text = ini.FindValue(section, "Opt"); text && !options::TryTextToInteger(*text, optRef))
+        throw options::EIniFormatError(ini.SourceLineOf(section, "Opt"),
+                                       "line " + std::to_string(ini.SourceLineOf(section, "Opt")) +
+                                           ": the options reference \"" + std::string(*text) +
+                                           "\" is not a whole number");
       const int64_t shared = ReadInteger(ini, section, "Opt", -2);
       if (shared == -2) {
         item->SetOptionsHolder(MakeOptionsHolder(CreateOptions()));
@@ -484,6 +486,10 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
 
     ChangeCurrentFolder(platform::ExtractFileDir(path));
     ItemsToAbsolutePaths();
+  } catch (const options::EIniFormatError& e) {
+    items_.Clear();
+    ResetDefaultOptions();
+    throw EProjectFormatError("\"" + path + "\" is damaged: " + e.what());
   } catch (...) {
     items_.Clear();
     ResetDefaultOptions();

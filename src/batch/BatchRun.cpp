@@ -93,7 +93,7 @@ struct TBatchRun::Task {
   // The earlier document of the run that writes the same result file; this
   // one was not converted. Its finish warns the earlier one too.
   TStatistics* clashWith = nullptr;
-  std::string clashText;
+  std::string clashNotice;
   std::shared_ptr<TConversionThread> worker;  // the job that took it
   std::function<void(Task&)> finish;
   int64_t inputSize = 0;  // for the jobs' choice, read when the task is made
@@ -219,6 +219,7 @@ void TBatchRun::Execute(TRunKind kind) {
     signalNames_[1] = signals->Name(TBatchSignal::bsLimit);
     signalNames_[2] = signals->Name(TBatchSignal::bsSkip);
   }
+  Plan(kind);
   StartJobs();
   try {
     int number = 0;
@@ -250,7 +251,7 @@ void TBatchRun::Execute(TRunKind kind) {
             stopped_ = true;
           });
         } else if (item.RI.IsFolder) {
-          ExpandFolder(run);
+          ExpandFolder(run, folderPlans_[&item]);
         } else {
           ProcessFileItem(run);
         }
@@ -311,7 +312,80 @@ void TBatchRun::ProcessFileItem(const std::shared_ptr<ItemRun>& run) {
   Dispatch(std::move(task));
 }
 
-void TBatchRun::ExpandFolder(const std::shared_ptr<ItemRun>& run) {
+TBatchRun::FolderPlan TBatchRun::PlanFolder(TAggrConvOpt& item) {
+  FolderPlan plan;
+  engine::TProgramOptions& options = *item.Opt();
+  auto* opt = dynamic_cast<engine::TOpt*>(&options);
+  const std::string folder = platform::ExcludeTrailingPathDelimiter(item.RI.InputFileName);
+  const std::vector<std::string> include = MaskList(options.FileMask);
+  const std::vector<std::string> exclude = MaskList(options.ExcludeFiles);
+  const std::string backupFolder = opt ? opt->BackupFolder : options.BaseBackupFolder;
+
+  if (!platform::DirectoryExists(folder)) {
+    plan.failure = core::Format("Input folder\r\n%s\r\ndoes not exist", {folder});
+    return plan;
+  }
+  if (!CheckMaskList(include, plan.failure) || !CheckMaskList(exclude, plan.failure)) return plan;
+  plan.failure.clear();
+  if (opt && opt->CreateBackup) {
+    // The same folder by identity, however it is spelled.
+    const std::string backupPath = backupFolder.empty() ? std::string() : Absolute(
+        platform::IncludeTrailingPathDelimiter(
+            backupFolder.front() == '/' ? backupFolder
+                                        : platform::IncludeTrailingPathDelimiter(folder) + backupFolder));
+    const auto backupId = backupPath.empty() ? std::nullopt : platform::StatFile(backupPath);
+    const auto folderId = platform::StatFile(folder);
+    const bool same =
+        core::UpperCase(platform::ExcludeTrailingPathDelimiter(backupFolder)) ==
+            core::UpperCase(folder) ||
+        (backupId && folderId && backupId->dev == folderId->dev && backupId->ino == folderId->ino);
+    if (!folder.empty() && same) {
+      plan.failure =
+          "You cannot specify the same names for input and backup folders.\r\n"
+          "Please enter backup folder other than " +
+          folder;
+      return plan;
+    }
+    if (backupFolder.empty()) {
+      plan.failure = "Backup folder is not specified for " + folder;
+      return plan;
+    }
+  }
+  auto onError = [this](const std::string& text) { DeferLog(text, kIconError); };
+  ScanDirectoryForFilesW(
+      include, folder, options.ProcessSubFolders,
+      [&](const std::string& file) {
+        plan.files.push_back(file);
+        int status = 0;
+        return !converter_.CheckBatchSignals(status);
+      },
+      false, exclude, onError, backupFolder);
+  return plan;
+}
+
+void TBatchRun::Plan(TRunKind kind) {
+  folderPlans_.clear();
+  inputs_.clear();
+  inputStats_.clear();
+  inputWarnings_.clear();
+  resultIds_.clear();
+  auto record = [this](const std::string& input) {
+    if (const auto status = platform::StatFile(Absolute(input)); status && !status->directory)
+      inputs_.emplace(IdKey{status->dev, status->ino}, input);
+  };
+  for (int i = 0; i < project_.Count(); ++i) {
+    TAggrConvOpt& item = *project_.Item(i);
+    if (!TakesPart(item, kind) || !item.Opt()) continue;
+    if (!item.RI.IsFolder) {
+      record(item.RI.InputFileName);
+      continue;
+    }
+    FolderPlan& plan = folderPlans_[&item] = PlanFolder(item);
+    for (const std::string& file : plan.files) record(file);
+  }
+}
+
+void TBatchRun::ExpandFolder(const std::shared_ptr<ItemRun>& run, FolderPlan& plan) {
   TAggrConvOpt& item = *run->item;
   run->folderStats = std::make_unique<TStatistics>();
   TStatistics& stats = *run->folderStats;
@@ -321,14 +395,10 @@ void TBatchRun::ExpandFolder(const std::shared_ptr<ItemRun>& run) {
   stats.OutputEncoding = item.RI.OutputEncoding;
 
   engine::TProgramOptions& options = *item.Opt();
-  auto* opt = dynamic_cast<engine::TOpt*>(&options);
   const std::string folder = platform::ExcludeTrailingPathDelimiter(item.RI.InputFileName);
-  const std::vector<std::string> include = MaskList(options.FileMask);
-  const std::vector<std::string> exclude = MaskList(options.ExcludeFiles);
-  const std::string backupFolder = opt ? opt->BackupFolder : options.BaseBackupFolder;
 
-  auto fail = [&](const std::string& message) {
-    Marker([this, run, message] {
+  if (!plan.failure.empty()) {
+    Marker([this, run, message = plan.failure] {
       if (!run->started) return;
       run->InstallFolderStats();
       run->stats->AddReport(message, 4);
@@ -336,32 +406,9 @@ void TBatchRun::ExpandFolder(const std::shared_ptr<ItemRun>& run) {
       if (log_) log_->LogDocument(run->stats, 1, false, run->position, run->item->RI.InputFileName);
       FinishItem(*run, 1);
     });
-  };
-  if (!platform::DirectoryExists(folder))
-    return fail(core::Format("Input folder\r\n%s\r\ndoes not exist", {folder}));
-  std::string message;
-  if (!CheckMaskList(include, message) || !CheckMaskList(exclude, message)) return fail(message);
-  if (opt && opt->CreateBackup) {
-    if (!folder.empty() &&
-        core::UpperCase(platform::ExcludeTrailingPathDelimiter(backupFolder)) ==
-            core::UpperCase(folder))
-      return fail(
-          "You cannot specify the same names for input and backup folders.\r\n"
-          "Please enter backup folder other than " +
-          folder);
-    if (backupFolder.empty()) return fail("Backup folder is not specified for " + folder);
+    return;
   }
-
-  auto onError = [this](const std::string& text) { DeferLog(text, kIconError); };
-  int total = 0;
-  ScanDirectoryForFilesW(
-      include, folder, options.ProcessSubFolders,
-      [&](const std::string&) {
-        ++total;
-        int status = 0;
-        return !converter_.CheckBatchSignals(status);
-      },
-      false, exclude, onError, backupFolder);
+  const int total = static_cast<int>(plan.files.size());
   stats.TotalFilesInDirectory = total;
   run->total = total;
 
@@ -377,49 +424,43 @@ void TBatchRun::ExpandFolder(const std::shared_ptr<ItemRun>& run) {
   const std::string outputFolder =
       platform::IncludeTrailingPathDelimiter(item.RI.ResultFileName());
   const std::string prefix = platform::IncludeTrailingPathDelimiter(folder);
-  ScanDirectoryForFilesW(
-      include, folder, options.ProcessSubFolders,
-      [&](const std::string& file) {
-        if (stopped_) return false;
-        engine::TResultInfo ri;
-        ri.InputFileName = file;
-        const std::string dir =
-            platform::IncludeTrailingPathDelimiter(platform::ExtractFileDir(file));
-        const std::string relative =
-            core::StartsWith(dir, prefix) ? dir.substr(prefix.size()) : std::string();
-        std::string name = platform::ExtractFileName(file);
-        if (options.OutputExtension != "<as input>") {
-          const std::string ext =
-              options.OutputExtension.empty() ? "html" : options.OutputExtension;
-          name = platform::ChangeFileExt(name, "." + ext);
-        }
-        ri.SetResultFileName(outputFolder + (options.PreserveDirStructure ? relative : "") + name);
-        SetHeader(core::Format("Processing %d of %d items (file %d/%d)",
-                               {run->number, itemsToProcess_, run->finished + 1, run->total}));
-        auto task = MakeDocument(ri, options, relative, -1);
-        task->finish = [this, run](Task& t) {
-          if (!run->started || stopped_) return;
-          if (!FinishDocument(t)) {
-            run->item->State = kItemFatalException;
-            run->failed = true;
-            stopped_ = true;
-            return;
-          }
-          ++run->finished;
-          const core::TDateTime elapsed = core::Now() - run->start;
-          const core::TDateTime remaining =
-              (run->total - run->finished) * elapsed / std::max(run->finished, 1);
-          if (progress_) progress_->SetItemTimes(elapsed, remaining);
-          if (engine::MoreSevere(t.status, run->folderStatus)) run->folderStatus = t.status;
-          run->stats->SubItems.Add(t.stats.release());
-          runProgress_.documentsDoneInItem = run->finished;
-          Notify();
-          if (t.status == 3) stopped_ = true;
-        };
-        Dispatch(std::move(task));
-        return !stopped_;
-      },
-      false, exclude, onError, backupFolder);
+  for (const std::string& file : plan.files) {
+    if (stopped_) break;
+    engine::TResultInfo ri;
+    ri.InputFileName = file;
+    const std::string dir = platform::IncludeTrailingPathDelimiter(platform::ExtractFileDir(file));
+    const std::string relative =
+        core::StartsWith(dir, prefix) ? dir.substr(prefix.size()) : std::string();
+    std::string name = platform::ExtractFileName(file);
+    if (options.OutputExtension != "<as input>") {
+      const std::string ext = options.OutputExtension.empty() ? "html" : options.OutputExtension;
+      name = platform::ChangeFileExt(name, "." + ext);
+    }
+    ri.SetResultFileName(outputFolder + (options.PreserveDirStructure ? relative : "") + name);
+    SetHeader(core::Format("Processing %d of %d items (file %d/%d)",
+                           {run->number, itemsToProcess_, run->finished + 1, run->total}));
+    auto task = MakeDocument(ri, options, relative, -1);
+    task->finish = [this, run](Task& t) {
+      if (!run->started || stopped_) return;
+      if (!FinishDocument(t)) {
+        run->item->State = kItemFatalException;
+        run->failed = true;
+        stopped_ = true;
+        return;
+      }
+      ++run->finished;
+      const core::TDateTime elapsed = core::Now() - run->start;
+      const core::TDateTime remaining =
+          (run->total - run->finished) * elapsed / std::max(run->finished, 1);
+      if (progress_) progress_->SetItemTimes(elapsed, remaining);
+      if (engine::MoreSevere(t.status, run->folderStatus)) run->folderStatus = t.status;
+      run->stats->SubItems.Add(t.stats.release());
+      runProgress_.documentsDoneInItem = run->finished;
+      Notify();
+      if (t.status == 3) stopped_ = true;
+    };
+    Dispatch(std::move(task));
+  }
 
   Marker([this, run] {
     if (!run->started || run->failed) return;
@@ -473,30 +514,65 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
       ri.SetBackupFileName(std::string());
     }
     task->logDocument = true;
-    // One look at the input: whether it is there, and its size for the jobs'
-    // choice of the largest waiting document.
-    const std::optional<int64_t> inputSize = platform::ExistingFileSize(ri.InputFileName);
-    if (!inputSize) {
+    // One look at the input: whether it is there, its identity, and its size
+    // for the jobs' choice of the largest waiting document.
+    const std::optional<platform::FileStatus> input = platform::StatFile(Absolute(ri.InputFileName));
+    if (!input || input->directory) {
       statistics.AddReport(core::Format("Input file\r\n%s\r\ndoes not exist", {ri.InputFileName}),
                            4);
       statistics.ErrorCode = 1;
       task->status = 1;
       return task;
     }
-    // Two documents of one run never write the same result file: the later
-    // one is skipped, and both are warned.
-    const std::string target = Absolute(ri.ResultFileName());
-    const auto [claim, fresh] = results_.try_emplace(target, &statistics);
-    if (!fresh) {
-      task->clashWith = claim->second;
-      task->clashText = ri.InputFileName;
-      statistics.AddReport(core::Format("The result file %s is also the result of %s: this "
-                                        "document was not cleaned",
-                                        {target, claim->second->InputFileName}),
-                           kReportWarning);
+    const IdKey inputId{input->dev, input->ino};
+    inputStats_[inputId] = &statistics;
+    if (auto waiting = inputWarnings_.find(inputId); waiting != inputWarnings_.end()) {
+      for (const std::string& text : waiting->second) statistics.AddReport(text, kReportWarning);
+      inputWarnings_.erase(waiting);
+    }
+    auto skip = [&](const std::string& text) {
+      statistics.AddReport(text, kReportWarning);
       statistics.ErrorCode = engine::kStatusSkipped;
       task->status = engine::kStatusSkipped;
-      return task;
+      return std::move(task);
+    };
+    const std::string target = Absolute(ri.ResultFileName());
+    const std::optional<platform::FileStatus> existing = platform::StatFile(target);
+    const IdKey targetId = existing ? IdKey{existing->dev, existing->ino} : IdKey{};
+    // A result that is another input of the run would replace that input:
+    // this document is not cleaned, and the other one is told.
+    if (existing && !(targetId == inputId)) {
+      if (auto other = inputs_.find(targetId); other != inputs_.end()) {
+        const std::string otherText = core::Format(
+            "The input file %s is also the result of %s, which was not cleaned",
+            {other->second, ri.InputFileName});
+        if (auto made = inputStats_.find(targetId); made != inputStats_.end()) {
+          task->clashWith = made->second;
+          task->clashNotice = otherText;
+        } else {
+          inputWarnings_[targetId].push_back(otherText);
+        }
+        return skip(core::Format(
+            "The result file %s is also an input of this run (%s): this document was not cleaned",
+            {target, other->second}));
+      }
+    }
+    // Two documents of one run never write the same result file: the later
+    // one is skipped, and both are warned.
+    const auto [claim, fresh] = results_.try_emplace(target, &statistics);
+    TStatistics* earlier = fresh ? nullptr : claim->second;
+    if (!earlier && existing) {
+      const auto [idClaim, idFresh] = resultIds_.try_emplace(targetId, &statistics);
+      if (!idFresh) earlier = idClaim->second;
+    }
+    if (earlier) {
+      task->clashWith = earlier;
+      task->clashNotice = core::Format(
+          "The result file %s is also the result of %s, which was not cleaned",
+          {target, ri.InputFileName});
+      return skip(core::Format(
+          "The result file %s is also the result of %s: this document was not cleaned",
+          {target, earlier->InputFileName}));
     }
     if (converter_.BatchSignals()) {
       // Assigned only when they change: parallel jobs read copies of the
@@ -521,7 +597,7 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
       task->snapshot = copy;
       task->options = copy.get();
     }
-    task->inputSize = *inputSize;
+    task->inputSize = input->size;
     task->convert = true;
     task->counted = true;
   } catch (...) {
@@ -560,11 +636,7 @@ bool TBatchRun::FinishDocument(Task& task) {
   if (!task.logLine.empty() && log_) log_->AddLine(task.logLine, kIconError);
   // The earlier document finished before this one and still stands in the
   // project unless the run was stopped.
-  if (task.clashWith && !stopped_)
-    task.clashWith->AddReport(
-        core::Format("The result file %s is also the result of %s, which was not cleaned",
-                     {Absolute(task.ri.ResultFileName()), task.clashText}),
-        kReportWarning);
+  if (task.clashWith && !stopped_) task.clashWith->AddReport(task.clashNotice, kReportWarning);
   if (task.exception) return false;
   if (task.counted) ++documentsConverted_;
   if (task.logDocument && log_)

@@ -102,9 +102,30 @@ class TBatchRun : public std::enable_shared_from_this<TBatchRun> {
   struct Task;
   struct ItemRun;
   struct Pool;
+  // What a folder item will clean, known before the first document of the
+  // run is cleaned.
+  struct FolderPlan {
+    std::string failure;             // the item fails with this message
+    std::vector<std::string> files;  // the documents its masks select
+  };
+  // A file's identity (device, inode) as one key.
+  struct IdKey {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    bool operator==(const IdKey&) const = default;
+  };
+  struct IdHash {
+    size_t operator()(const IdKey& k) const { return std::hash<uint64_t>()(k.ino * 31 + k.dev); }
+  };
+
+  // Every input of the run, before anything is written: the folders are
+  // scanned here, and each input's identity is recorded, so that no result
+  // of the run can replace another of its inputs.
+  void Plan(TRunKind kind);
+  FolderPlan PlanFolder(TAggrConvOpt& item);
 
   void ProcessFileItem(const std::shared_ptr<ItemRun>& run);
-  void ExpandFolder(const std::shared_ptr<ItemRun>& run);
+  void ExpandFolder(const std::shared_ptr<ItemRun>& run, FolderPlan& plan);
   // The first half of a document: backup name, signals, the conversion.
   std::unique_ptr<Task> MakeDocument(const engine::TResultInfo& ri,
                                      engine::TProgramOptions& options,
@@ -150,6 +171,16 @@ class TBatchRun : public std::enable_shared_from_this<TBatchRun> {
   // Result files of the run so far (absolute names) and the statistics of
   // the document that writes each.
   std::unordered_map<std::string, engine::TStatistics*> results_;
+  // The same by identity, for results that exist already (another name of
+  // one file).
+  std::unordered_map<IdKey, engine::TStatistics*, IdHash> resultIds_;
+  // Every input of the run by identity, with its name; the statistics of
+  // those whose document was made, and the warnings for those still to come
+  // (another document's result named them).
+  std::unordered_map<IdKey, std::string, IdHash> inputs_;
+  std::unordered_map<IdKey, engine::TStatistics*, IdHash> inputStats_;
+  std::unordered_map<IdKey, std::vector<std::string>, IdHash> inputWarnings_;
+  std::map<const TAggrConvOpt*, FolderPlan> folderPlans_;
   std::string folder_;
   // The names of the cancel, limit and skip signals, for the options'
   // Data1 to Data3; taken once per run.

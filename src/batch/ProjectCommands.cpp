@@ -10,6 +10,7 @@
 #include "batch/BatchRun.h"
 #include "core/StringUtils.h"
 #include "platform/Process.h"
+#include "platform/SafeWrite.h"
 #include "platform/SettingsFolder.h"
 
 namespace pellucid::batch {
@@ -115,13 +116,7 @@ bool TCommandApprovals::Save() const {
          << '\n';
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(fileName_).parent_path(), ignored);
-  const std::string temp = fileName_ + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text.str();
-    if (!out.flush()) return false;
-  }
-  return std::rename(temp.c_str(), fileName_.c_str()) == 0;
+  return platform::WriteFileSafely(fileName_, text.str(), nullptr);
 }
 
 }  // namespace pellucid::batch

@@ -19,6 +19,7 @@
 #include "engine/Statistics.h"
 #include "options/Settings.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeWrite.h"
 
 namespace pellucid::cli {
 namespace {
@@ -56,7 +57,9 @@ void PrintSummary(const std::string& name, const TStatistics& stats, int passes,
 
 // Standard input to standard output: nothing but the cleaned bytes goes to
 // standard output.
-int CleanStream(TPellucid& engine, TVerbosity verbosity, std::ostream& err) {
+// With -o FILE the cleaned bytes go to that file instead.
+int CleanStream(TPellucid& engine, TVerbosity verbosity, const std::string& outputFile,
+                std::ostream& err) {
   TStatistics stats;
   stats.SetKind(false, engine::stHtmlOptimize);
   std::string input, error;
@@ -65,7 +68,7 @@ int CleanStream(TPellucid& engine, TVerbosity verbosity, std::ostream& err) {
     return 1;
   }
   stats.InputFileName = "-";
-  stats.InputFileSize = static_cast<int32_t>(input.size());
+  stats.InputFileSize = static_cast<int64_t>(input.size());
   engine.SetStatistics(&stats);
   engine.BuildTagTable();
   engine.SetStop(false);
@@ -74,11 +77,19 @@ int CleanStream(TPellucid& engine, TVerbosity verbosity, std::ostream& err) {
   try {
     if (engine.RunPasses(input, output)) {
       status = engine.Status();
-      if (!platform::WriteStream(STDOUT_FILENO, output.data(), output.size(), &error)) {
+      if (!outputFile.empty()) {
+        if (!platform::WriteFileSafely(outputFile, output, &error)) {
+          err << "pellucid-cli: cannot write \"" << TerminalText(outputFile) << "\": " << error
+              << '\n';
+          status = 1;
+        } else {
+          stats.AddOutputFile(outputFile, static_cast<int64_t>(output.size()), true);
+        }
+      } else if (!platform::WriteStream(STDOUT_FILENO, output.data(), output.size(), &error)) {
         err << "pellucid-cli: cannot write standard output: " << error << '\n';
         status = 1;
       } else {
-        stats.AddOutputFile("-", static_cast<int32_t>(output.size()), true);
+        stats.AddOutputFile("-", static_cast<int64_t>(output.size()), true);
       }
     } else {
       status = 1;
@@ -88,8 +99,10 @@ int CleanStream(TPellucid& engine, TVerbosity verbosity, std::ostream& err) {
     status = 2;
   }
   stats.ErrorCode = status;
-  PrintReports(stats, verbosity, err);
-  if (verbosity != TVerbosity::vbQuiet) PrintSummary("-", stats, engine.PassCount(), err);
+  std::ostringstream text;
+  PrintReports(stats, verbosity, text);
+  if (verbosity != TVerbosity::vbQuiet) PrintSummary("-", stats, engine.PassCount(), text);
+  err << TerminalText(text.str()) << std::flush;
   return status == 0 ? 0 : 1;
 }
 
@@ -163,14 +176,18 @@ int CleanAsProject(const CleanRequest& request, const TOpt& opt,
       if (TStatistics* stats = item.Statistics()) stats->ToAbsolutePaths();
     }
     bool saved = false;
+    const std::string savedPath = platform::ExpandFileName(request.saveProject);
     try {
-      saved = project->SaveToFile(request.saveProject);
+      saved = project->SaveToFile(savedPath);
     } catch (const std::exception& e) {
       err << "pellucid-cli: " << e.what() << '\n';
     }
     if (!saved) {
-      err << "pellucid-cli: cannot save the project \"" << request.saveProject << "\"\n";
+      err << "pellucid-cli: cannot save the project \"" << TerminalText(request.saveProject) << "\"\n";
       exitStatus = 1;
+    } else {
+      // This program wrote the project: its results are where it was told.
+      RememberOutsideResults(savedPath, *project);
     }
   }
   return exitStatus;
@@ -246,7 +263,7 @@ int RunClean(const CleanRequest& request, const TOpt& opt, std::ostream& err) {
     TPellucid engine;
     engine.SetOptions(opt);
     engine.SetProgressIndicator(&questions);
-    if (CleanStream(engine, request.batch.verbosity, err) != 0) exitStatus = 1;
+    if (CleanStream(engine, request.batch.verbosity, request.output, err) != 0) exitStatus = 1;
   }
   if (!files.empty()) {
     const int status = CleanAsProject(request, opt, files, err);

@@ -1,5 +1,10 @@
 #include "cli/RunCommand.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <iomanip>
 #include <iostream>
@@ -11,8 +16,10 @@
 #include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
 #include "batch/ProjectCommands.h"
+#include "core/StringUtils.h"
 #include "batch/StatisticsRows.h"
 #include "cli/Interrupts.h"
+#include "cli/RunReport.h"
 #include "cli/TerminalProgress.h"
 #include "cli/TerminalQuestion.h"
 #include "engine/Statistics.h"
@@ -45,6 +52,7 @@ bool ConfigureConverter(batch::TAbstractFileConverter& converter, const BatchReq
   if (!file.empty()) {
     try {
       options::TIniSerializer serializer;
+      serializer.SetStrict(true);
       serializer.LoadObjectFromFile(converter, file, nullptr, "Root.Converter");
     } catch (const std::exception& e) {
       error = "cannot read the settings file \"" + file + "\": " + e.what();
@@ -74,6 +82,9 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
     err << "pellucid-cli: " << error << '\n';
     return batch::TBatchOutcome::boOpenFailed;
   }
+  auto skipped = request.skippedCommands;
+  auto commandFilter = [skipped](const std::string& command) { return skipped.count(command) == 0; };
+  converter->SetCommandFilter(commandFilter);
   auto signals = std::make_shared<batch::TBatchSignals>();
   converter->SetBatchSignals(signals);
   // The indicator measures the progress for the stalling check.
@@ -87,7 +98,17 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
   indicator->SetQuestion(question.get());
   indicator->SetWatchdog(converter.get());
   auto log = std::make_shared<batch::TConversionLogger>();
-  if (!request.logFile.empty()) log->SetLogFileName(request.logFile);
+  if (!request.logFile.empty()) {
+    // A log that cannot be written is a usage error, found before the run.
+    const int fd = ::open(request.logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+      err << "pellucid-cli: cannot write the log \"" << TerminalText(request.logFile)
+          << "\": " << platform::SystemErrorMessage(errno) << '\n';
+      return batch::TBatchOutcome::boOpenFailed;
+    }
+    ::close(fd);
+    log->SetLogFileName(request.logFile);
+  }
   converter->SetConversionLog(log.get());
 
   auto run = std::make_shared<batch::TBatchRun>(*project, *converter, log.get(), indicator.get());
@@ -98,7 +119,11 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
   run->KeepAlive(signals);
   run->KeepAlive(question);
   if (request.jobs > 1)
-    run->SetJobs(request.jobs, [] { return std::make_shared<batch::THTMLFileConverter>(); });
+    run->SetJobs(request.jobs, [commandFilter] {
+      auto job = std::make_shared<batch::THTMLFileConverter>();
+      job->SetCommandFilter(commandFilter);
+      return job;
+    });
   // A bar on a terminal; elsewhere a line per document only when verbose.
   std::shared_ptr<TTerminalProgress> progress;
   const bool terminal = TTerminalProgress::StandardErrorIsTerminal();
@@ -111,7 +136,7 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
   // Ctrl+C does what the Abort button does once confirmed: the buttons go
   // off (so the stop request outlives the next document's reset), cancel
   // and run are set.
-  TInterruptWatcher interrupts([indicator] {
+  TInterruptScope interrupts([indicator] {
     indicator->AbortRequest(batch::TAbortRequest::arSet);
     indicator->AbortNotice();
   });
@@ -125,6 +150,12 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
     return batch::TBatchOutcome::boTerminated;
   }
   if (progress) progress->Finish();
+  if (interrupts.Interrupted())
+    err << "pellucid-cli: the run was stopped by a signal; documents after the one in work were "
+           "not cleaned\n";
+  // A conversion that was abandoned may still hold a temporary file: it is
+  // not left behind when the program ends.
+  if (outcome == batch::TBatchOutcome::boTerminated) platform::RemovePendingFiles(true);
   if (outcome == batch::TBatchOutcome::boTerminated)
     err << "pellucid-cli: "
         << std::string(batch::kConversionThreadAborted.substr(
@@ -218,12 +249,48 @@ int FinishRun(const batch::TBatchConvOpt& project, batch::TRunKind kind,
   // it is given on its own.
   std::ostringstream out;
   PrintRunOutcome(project, kind, request.verbosity, request.details, request.table, out);
-  err << out.str() << std::flush;
+  err << TerminalText(out.str()) << std::flush;
   if (request.reportFile.empty()) return 0;
   std::string error;
   if (WriteJsonReport(request.reportFile, project, kind, exitStatus, error)) return 0;
   err << "pellucid-cli: " << error << '\n';
   return 1;
+}
+
+std::string ResultApprovalsFile() {
+  return options::ProgramSettingsFolder() + "/results.txt";
+}
+
+namespace {
+
+// True when `path` lies in `folder` or below it.
+bool Within(const std::string& folder, const std::string& path) {
+  const std::string base = platform::IncludeTrailingPathDelimiter(platform::ExpandFileName(folder));
+  return core::StartsWith(platform::ExpandFileName(path), base);
+}
+
+}  // namespace
+
+std::vector<std::string> OutsideResults(const batch::TBatchConvOpt& project, batch::TRunKind kind) {
+  std::vector<std::string> outside;
+  for (int i = 0; i < project.Count(); ++i) {
+    const batch::TAggrConvOpt& item = *project.Item(i);
+    if (!batch::TBatchRun::TakesPart(item, kind)) continue;
+    const std::string input = item.RI.InputFileName;
+    const std::string result = item.RI.ResultFileName();
+    const std::string inputFolder = item.RI.IsFolder ? input : platform::ExtractFileDir(
+                                                                   platform::ExpandFileName(input));
+    if (!result.empty() && !Within(inputFolder, result))
+      outside.push_back(platform::ExpandFileName(result));
+  }
+  return outside;
+}
+
+void RememberOutsideResults(const std::string& projectFile, const batch::TBatchConvOpt& project) {
+  batch::TCommandApprovals approvals(ResultApprovalsFile());
+  for (const std::string& result : OutsideResults(project, batch::TRunKind::rkAllChecked))
+    if (approvals.Answer(projectFile, result) != batch::TCommandApprovals::caRun)
+      approvals.Remember(projectFile, result, true);
 }
 
 int RunProject(const std::string& projectName, const std::vector<int>& selected,
@@ -260,19 +327,56 @@ int RunProject(const std::string& projectName, const std::vector<int>& selected,
     project->Item(position - 1)->Tag |= 1;
   }
   const auto kind = selected.empty() ? batch::TRunKind::rkAllChecked : batch::TRunKind::rkSelected;
-  const batch::TBatchOutcome outcome = ExecuteBatch(project, kind, request, err);
+
+  // A project file names where its results go and what runs after each
+  // document: both are shown and agreed to before anything runs.
+  batch::TCommandApprovals resultApprovals(ResultApprovalsFile());
+  const std::vector<std::string> outside = OutsideResults(*project, kind);
+  std::vector<std::string> unapproved;
+  for (const std::string& result : outside)
+    if (resultApprovals.Answer(projectFile, result) != batch::TCommandApprovals::caRun)
+      unapproved.push_back(result);
+  if (!unapproved.empty()) {
+    std::ostringstream text;
+    text << "pellucid-cli: the project \"" << projectFile
+         << "\" writes results outside the folders of their inputs:\n";
+    for (const std::string& result : unapproved) text << "  " << result << '\n';
+    if (!request.allowOutsideResults) {
+      text << "Run it with --allow-outside-results if these are the places you want.\n";
+      err << TerminalText(text.str()) << std::flush;
+      return 2;
+    }
+    err << TerminalText(text.str()) << std::flush;
+    for (const std::string& result : unapproved) resultApprovals.Remember(projectFile, result, true);
+  }
+  BatchRequest runRequest = request;
+  {
+    std::ostringstream text;
+    TTerminalQuestion question(std::cin, err, TTerminalQuestion::StandardStreamsAreTerminals());
+    for (const std::string& command : batch::ProjectCommands(*project, kind)) {
+      const std::string shown = batch::CommandArgumentsText(command);
+      bool run = request.allowCommands;
+      if (!run && TTerminalQuestion::StandardStreamsAreTerminals()) {
+        err << TerminalText(text.str()) << std::flush;
+        text.str("");
+        run = question.Confirm(TerminalText("The project runs this command after each cleaned "
+                                            "document:\n  " + shown + "\nRun it?"),
+                               "pellucid-cli");
+      }
+      if (run) {
+        text << "Command run after each cleaned document: " << shown << '\n';
+      } else {
+        runRequest.skippedCommands.insert(command);
+        text << "The project's command is not run (--allow-commands runs it): " << shown << '\n';
+      }
+    }
+    err << TerminalText(text.str()) << std::flush;
+  }
+  const batch::TBatchOutcome outcome = ExecuteBatch(project, kind, runRequest, err);
   if (outcome == batch::TBatchOutcome::boOpenFailed) return 2;
 
   int exitStatus = RunExitStatus(*project, kind, outcome);
   exitStatus = std::max(exitStatus, FinishRun(*project, kind, request, exitStatus, err));
-  // A project file can carry commands nobody here typed: say what ran.
-  if (request.verbosity != TVerbosity::vbQuiet) {
-    std::ostringstream out;
-    for (const std::string& command : batch::ProjectCommands(*project, kind))
-      out << "Command run after each cleaned document: " << batch::CommandArgumentsText(command)
-          << '\n';
-    err << out.str() << std::flush;
-  }
   // The selection marks are not part of the project.
   for (int position : selected) project->Item(position - 1)->Tag &= ~1;
   bool saved = false;
@@ -282,8 +386,10 @@ int RunProject(const std::string& projectName, const std::vector<int>& selected,
     err << "pellucid-cli: " << e.what() << '\n';
   }
   if (!saved) {
-    err << "pellucid-cli: cannot save the statistics into \"" << projectFile << "\"\n";
+    err << "pellucid-cli: cannot save the statistics into \"" << TerminalText(projectFile) << "\"\n";
     exitStatus = 1;
+  } else {
+    RememberOutsideResults(projectFile, *project);
   }
   return exitStatus;
 }

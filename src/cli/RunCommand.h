@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,22 @@ struct BatchRequest {
   bool table = false;    // the per-document table after the run
   TVerbosity verbosity = TVerbosity::vbNormal;
   std::string reportFile;  // the run as JSON
+  // Project runs: whether the project's own commands may run, and whether
+  // its results may lie outside the folders of their inputs.
+  bool allowCommands = false;
+  bool allowOutsideResults = false;
+  // The commands that are not run (the converter leaves them out).
+  std::set<std::string> skippedCommands;
 };
+
+// The results of the items taking part that lie outside the folders of
+// their inputs (a file item's folder, a folder item's own folder), as
+// absolute names.
+std::vector<std::string> OutsideResults(const batch::TBatchConvOpt& project, batch::TRunKind kind);
+// Where the agreed outside results are remembered ("results.txt" in the
+// settings folder), and recording those of a project this program writes.
+std::string ResultApprovalsFile();
+void RememberOutsideResults(const std::string& projectFile, const batch::TBatchConvOpt& project);
 
 // Reads the watchdog limits of section "Root.Converter" of a settings file,
 // then applies those of the request. False with `error` when the file cannot

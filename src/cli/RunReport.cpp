@@ -13,6 +13,7 @@
 #include "cli/RunCommand.h"
 #include "engine/OutputFileInfo.h"
 #include "engine/Statistics.h"
+#include "platform/SafeWrite.h"
 
 namespace pellucid::cli {
 namespace {
@@ -82,7 +83,21 @@ void PrintDocument(const TStatistics& stats, TVerbosity verbosity, std::ostream&
 
 void JsonString(std::ostream& out, const std::string& text) {
   out << '"';
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      // JSON is UTF-8: a byte that is not part of a UTF-8 character is
+      // written as the character of the same number.
+      if (const size_t n = Utf8SequenceLength(text, i)) {
+        out << text.substr(i, n);
+        i += n - 1;
+      } else {
+        char code[8];
+        std::snprintf(code, sizeof code, "\\u%04x", c);
+        out << code;
+      }
+      continue;
+    }
     switch (c) {
       case '"': out << "\\\""; break;
       case '\\': out << "\\\\"; break;
@@ -247,14 +262,56 @@ std::string JsonReport(const batch::TBatchConvOpt& project, batch::TRunKind kind
 
 bool WriteJsonReport(const std::string& file, const batch::TBatchConvOpt& project,
                      batch::TRunKind kind, int exitStatus, std::string& error) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) out << JsonReport(project, kind, exitStatus);
-  out.close();
-  if (!out) {
-    error = "cannot write the report \"" + file + "\"";
-    return false;
+  std::string message;
+  if (platform::WriteFileSafely(file, JsonReport(project, kind, exitStatus), &message)) return true;
+  error = "cannot write the report \"" + file + "\": " + message;
+  return false;
+}
+
+size_t Utf8SequenceLength(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char c = byte(at);
+  size_t n = 0;
+  uint32_t min = 0;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2, min = 0x80;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, min = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, min = 0x10000;
+  else return 0;
+  if (at + n > text.size()) return 0;
+  uint32_t code = c & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3F);
   }
-  return true;
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return n;
+}
+
+std::string TerminalText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t n = Utf8SequenceLength(text, i);
+    // C1 controls written as UTF-8 (U+0080 to U+009F) act like ESC [ on
+    // some terminals.
+    const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (n == 1 && (c >= 0x20 || c == '\n' || c == '\t') && c != 0x7F) {
+      out += static_cast<char>(c);
+    } else if (n > 1 && !c1) {
+      out.append(text.substr(i, n));
+    } else {
+      // As a shell would quote it: the bytes stay readable and do nothing.
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", c);
+      out += code;
+      i += 1;
+      continue;
+    }
+    i += n;
+  }
+  return out;
 }
 
 }  // namespace pellucid::cli

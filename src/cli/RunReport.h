@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,14 @@ enum class TVerbosity { vbQuiet, vbNormal, vbVerbose };
 
 // The report items of a document that the verbosity shows, one line each,
 // indented: "  error: ...", "  warning: ...", "  notice: ...".
+// The length of the UTF-8 character at `at`, 0 when the bytes there are
+// not one.
+size_t Utf8SequenceLength(std::string_view text, size_t at);
+// Text for a terminal: control characters (and bytes a terminal could take
+// for them) written as \xHH, so that a file name cannot move the cursor,
+// clear the screen or forge a line.
+std::string TerminalText(std::string_view text);
+
 void PrintReports(const engine::TStatistics& stats, TVerbosity verbosity, std::ostream& out);
 
 // Counts over the documents of a run.

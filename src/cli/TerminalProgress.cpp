@@ -1,5 +1,7 @@
 #include "cli/TerminalProgress.h"
 
+#include "cli/RunReport.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -54,7 +56,7 @@ std::string TTerminalProgress::Render(const batch::TRunProgress& progress, uint3
     line += batch::FormatProgressTime(elapsedMs) + " elapsed";
   if (!progress.document.empty()) {
     const int room = width - static_cast<int>(CodePoints(line)) - 2;
-    if (room >= 8) line += "  " + batch::ShortenPath(progress.document, room);
+    if (room >= 8) line += "  " + TerminalText(batch::ShortenPath(progress.document, room));
   }
   return line;
 }

@@ -4,7 +4,10 @@
 
 #include <iostream>
 
+#include <signal.h>
+
 #include "cli/CleanCommand.h"
+#include "cli/Interrupts.h"
 #include "cli/RunCommand.h"
 #include "engine/Options.h"
 
@@ -65,6 +68,12 @@ constexpr const char* kOutputRules =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: from here on a stop signal is taken by the
+  // watcher, whatever the program is doing.
+  pellucid::cli::TInterruptWatcher interrupts;
+  // A file-size limit makes a write fail (and be reported) instead of
+  // killing the program in the middle of it.
+  signal(SIGXFSZ, SIG_IGN);
   using pellucid::cli::CleanRequest;
   CLI::App app{"Pellucid: cleans up and compacts HTML documents", "pellucid-cli"};
   app.set_version_flag("--version", std::string("pellucid-cli ") + PELLUCID_VERSION);
@@ -119,6 +128,12 @@ int main(int argc, char** argv) {
   run->add_option("--selected", selected, "Run only the items at these positions (1-based)")
       ->delimiter(',');
   pellucid::cli::BatchRequest runRequest;
+  run->add_flag("--allow-commands", runRequest.allowCommands,
+                "Run the command the project names for after each cleaned document (without it, "
+                "the run asks on a terminal and otherwise goes on without the command)");
+  run->add_flag("--allow-outside-results", runRequest.allowOutsideResults,
+                "Accept results outside the folders of their inputs in a project this program "
+                "did not write (without it such a project is refused)");
   AddBatchOptions(*clean, request.batch);
   AddBatchOptions(*run, runRequest);
 

@@ -306,6 +306,14 @@ class ClassBuilder {
     return Add(std::move(p));
   }
 
+  // A 64-bit member stored as an ordinary integer (a file size): the text of
+  // a stored file holds any number, so 64-bit values keep the format.
+  ClassBuilder& Integer64(std::string name, int64_t T::*member) {
+    Prop(std::move(name), member);
+    props_.back().kind = PropKind::Integer;
+    return *this;
+  }
+
   // An integer data member of a subtype with a narrower range.
   template <typename V>
   ClassBuilder& Prop(std::string name, V T::*member, Range range) {

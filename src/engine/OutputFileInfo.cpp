@@ -117,7 +117,7 @@ std::string_view ImageTypeDescription(TOutputImageType type) {
 const ClassInfo& TOutputFileInfo::StaticClassInfo() {
   static const ClassInfo info = ClassBuilder<TOutputFileInfo>("TOutputFileInfo")
                                     .WideStr("Filename", &TOutputFileInfo::Filename)
-                                    .Prop("Filesize", &TOutputFileInfo::Filesize)
+                                    .Integer64("Filesize", &TOutputFileInfo::Filesize)
                                     .Prop("ErrorCode", &TOutputFileInfo::ErrorCode)
                                     .Prop("FileType", &TOutputFileInfo::FileType)
                                     .Object("AssociatedErrors", &TOutputFileInfo::AssociatedErrors)
@@ -126,7 +126,7 @@ const ClassInfo& TOutputFileInfo::StaticClassInfo() {
 }
 
 TOutputFileInfo::TOutputFileInfo(const core::TObjectList* reportItems, int32_t errorCode,
-                                 int32_t fileSize, TOutputFileType fileType,
+                                 int64_t fileSize, TOutputFileType fileType,
                                  std::string_view fileName)
     : Filename(fileName), Filesize(fileSize), ErrorCode(errorCode), FileType(fileType) {
   if (reportItems) CopyReportItems(AssociatedErrors, *reportItems);
@@ -150,7 +150,7 @@ const ClassInfo& TImageFileInfo::StaticClassInfo() {
 }
 
 TImageFileInfo::TImageFileInfo(const core::TObjectList* reportItems, int32_t errorCode,
-                               int32_t fileSize, TOutputFileType fileType,
+                               int64_t fileSize, TOutputFileType fileType,
                                std::string_view fileName, TOutputImageType imageFormat,
                                int32_t width, int32_t height)
     : TOutputFileInfo(reportItems, errorCode, fileSize, fileType, fileName),

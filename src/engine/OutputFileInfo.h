@@ -84,7 +84,7 @@ class TOutputFileInfo : public core::TPersistent {
   // The report items are copied one by one into new ones at the same
   // positions; empty slots stay empty. Every item present must be a
   // TReportItem (std::invalid_argument otherwise).
-  TOutputFileInfo(const core::TObjectList* reportItems, int32_t errorCode, int32_t fileSize,
+  TOutputFileInfo(const core::TObjectList* reportItems, int32_t errorCode, int64_t fileSize,
                   TOutputFileType fileType, std::string_view fileName);
   TOutputFileInfo(const TOutputFileInfo&) = delete;
   TOutputFileInfo& operator=(const TOutputFileInfo&) = delete;
@@ -95,7 +95,7 @@ class TOutputFileInfo : public core::TPersistent {
   virtual int ListDisplayProperties(core::TStringList& lines) const;
 
   std::string Filename;
-  int32_t Filesize = 0;
+  int64_t Filesize = 0;
   int32_t ErrorCode = 0;
   TOutputFileType FileType = oftNone;
   core::TObjectList AssociatedErrors{true};  // of TReportItem
@@ -106,7 +106,7 @@ class TImageFileInfo : public TOutputFileInfo {
 
  public:
   TImageFileInfo() = default;
-  TImageFileInfo(const core::TObjectList* reportItems, int32_t errorCode, int32_t fileSize,
+  TImageFileInfo(const core::TObjectList* reportItems, int32_t errorCode, int64_t fileSize,
                  TOutputFileType fileType, std::string_view fileName, TOutputImageType imageFormat,
                  int32_t width, int32_t height);
 

@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/StringUtils.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeWrite.h"
 #include "platform/UnicodeTextTest.h"
 #include "engine/Statistics.h"
 
@@ -145,7 +146,22 @@ class TPellucid::Pass {
 
   void Push() {
     ++depth_;
-    if (depth_ > stack_.size() - 1) stack_.resize(2 * (stack_.size() - 1) + 1);
+    if (depth_ > stack_.size() - 1) Grow();
+  }
+
+  // The stack of open elements is the only memory of a pass beyond its two
+  // buffers; it may take kMaxStackBytes, so that any document is cleaned
+  // within twice its size plus a fixed amount.
+  [[gnu::noinline]] void Grow() {
+    constexpr size_t kMaxEntries = kMaxStackBytes / sizeof(TTagStackEntry);
+    size_t grown = 2 * (stack_.size() - 1) + 1;
+    if (grown > kMaxEntries) grown = kMaxEntries;
+    if (depth_ >= grown)
+      throw EDocumentTooLarge(core::Format(
+          "The document holds more than %d open elements at one place; cleaning it would need "
+          "more memory than a document of its size may take.",
+          {static_cast<int64_t>(kMaxEntries - 1)}));
+    stack_.resize(grown);
   }
 
   void Handle(TTagStackEntry& e) {
@@ -508,11 +524,15 @@ bool TPellucid::RunPasses(std::string_view document, std::string& out) {
 
 namespace {
 
-// Writes `n` bytes to `file`; a failure raises, as any infrastructure
-// failure inside the passes does.
-void WriteAll(platform::OutputFile& file, const uint8_t* data, size_t n) {
-  std::string error;
-  if (!file.Write(data, n, &error)) throw std::runtime_error(error);
+// True when `backup` names the file that `input` names: the same name in
+// the same folder (compared by identity), links followed. Such a backup
+// would be the input itself.
+bool BackupIsInput(const std::string& backup, const std::string& input) {
+  const std::string b = platform::FinalTarget(platform::ExpandFileName(backup));
+  const std::string i = platform::FinalTarget(platform::ExpandFileName(input));
+  if (platform::ExtractFileName(b) != platform::ExtractFileName(i)) return false;
+  const auto folderB = platform::IdentityOf(platform::ExtractFileDir(b));
+  return folderB && folderB == platform::IdentityOf(platform::ExtractFileDir(i));
 }
 
 }  // namespace
@@ -533,15 +553,19 @@ bool TPellucid::ProcessFile(const std::string& input, const std::string& result,
   }
   progress_->SetStages(stages_);
 
-  if (!platform::FileExists(input)) {
+  auto fail = [this](const std::string& text) {
     status_ = 1;
-    Report(Format("Input file \"%s\" does not exist", {input}), 4);
+    Report(text, 4);
+    if (statistics_) statistics_->ErrorCode = status_;
     return false;
-  }
+  };
+
+  if (!platform::FileExists(input))
+    return fail(Format("Input file \"%s\" does not exist", {input}));
 
   // The result is the input itself when the names are equal or when both
-  // name the same file (another spelling of the path, a link): writing it
-  // directly would destroy the input before it was read.
+  // name the same file (another spelling of the path, a link, a second
+  // hard link): that is cleaning in place, never a move of the input.
   const bool inPlace = result == input || platform::SameFile(result, input);
 
   if (!opt_->OverwriteWithoutPrompt && opt_->ConfirmationLevel != clOverwriteWithoutPrompting &&
@@ -560,30 +584,49 @@ bool TPellucid::ProcessFile(const std::string& input, const std::string& result,
                     "overwriting it",
                     {result}),
              4);
+      if (statistics_) statistics_->ErrorCode = status_;
       return false;
     }
   }
 
   platform::InputFile in;
   std::string error;
-  if (!in.Open(input, &error)) {
-    status_ = 1;
-    Report(Format("Error while opening input file \"%s\":\r\n%s", {input, error}), 4);
-    return false;
-  }
+  if (!in.Open(input, &error))
+    return fail(Format("Error while opening input file \"%s\":\r\n%s", {input, error}));
   // A pipe delivers what its writer sends until the writer closes it.
   std::string piped;
-  if (in.IsPipe() && !in.ReadAll(piped, &error)) {
-    status_ = 1;
-    Report(Format("Error while reading input file \"%s\":\r\n%s", {input, error}), 4);
-    return false;
-  }
+  if (in.IsPipe() && !in.ReadAll(piped, &error))
+    return fail(Format("Error while reading input file \"%s\":\r\n%s", {input, error}));
   const int64_t inputSize = in.IsPipe() ? static_cast<int64_t>(piped.size()) : in.Size();
-  if (statistics_) statistics_->InputFileSize = static_cast<int32_t>(inputSize);
+  if (statistics_) statistics_->InputFileSize = inputSize;
+  if (inPlace && in.IsPipe())
+    return fail(Format("Error while opening output file \"%s\":\r\n%s",
+                       {result, "A pipe cannot be cleaned in place"}));
+
+  // Every result is written to a temporary file beside it and renamed over
+  // it only when complete: an existing result stays whole until then.
+  platform::SafeFile out;
+  if (!out.Begin(result, &error, inPlace ? input : std::string())) {
+    const std::string folder = platform::ExtractFileDir(platform::FinalTarget(result));
+    int code = 0;
+    if (!inPlace && !platform::DirectoryExists(folder)) {
+      // The result's folder is made when the result cannot be created
+      // without it; in a run into one folder it is there from the second
+      // document on.
+      if (!platform::ForceDirectories(folder, &code))
+        return fail(Format("Error while creating output dir \"%s\"\r\nError code: %d", {folder, code}) +
+                    "\r\n" + platform::SystemErrorMessage(code));
+      if (out.Begin(result, &error)) error.clear();
+    }
+    if (!out.IsOpen())
+      return fail(Format("Error while opening output file \"%s\":\r\n%s", {result, error}));
+  }
 
   // Reads the input into the first pass buffer and runs the passes; writes
-  // the result to `out` unless the document was abandoned.
-  auto clean = [&](platform::OutputFile& out) -> bool {
+  // the result unless the document was abandoned. A failure to write is
+  // recorded in `writeError`.
+  std::string writeError;
+  auto clean = [&]() -> bool {
     size_t length = static_cast<size_t>(inputSize < 0 ? 0 : inputSize);
     buffers_[0].Allocate(length + 1);
     buffers_[1].Allocate(length + 1);
@@ -603,129 +646,82 @@ bool TPellucid::ProcessFile(const std::string& input, const std::string& result,
     buffers_[0].Data()[length] = 0;
     const int index = RunPassesOnBuffers(length);
     if (index < 0) return false;
-    WriteAll(out, buffers_[index].Data(), length);
+    if (!out.Write(buffers_[index].Data(), length, &writeError)) return false;
     return true;
   };
 
-  bool failed = false;
-  if (!inPlace) {
-    platform::OutputFile out;
-    // The result's folder is made when the result cannot be created without
-    // it; in a run into one folder it is there from the second document on.
-    if (!out.Create(result, &error)) {
-      const std::string folder = platform::ExtractFileDir(result);
+  bool produced = false;
+  try {
+    produced = clean();
+  } catch (const EDocumentTooLarge& e) {
+    out.Abandon();
+    return fail(Format("Error while cleaning \"%s\":\r\n%s", {input, std::string(e.what())}));
+  } catch (const std::bad_alloc&) {
+    out.Abandon();
+    ReleaseBuffers();
+    return fail(Format("Error while cleaning \"%s\":\r\n%s",
+                       {input, std::string("There is not enough memory to clean this document.")}));
+  } catch (...) {
+    // Nothing of a result that was never written is left behind.
+    out.Abandon();
+    in.Close();
+    throw;
+  }
+  const int64_t size = out.Size();
+  auto resultError = [&](const std::string& message) {
+    out.Abandon();
+    status_ = 1;
+    Report(Format("Error while creating resulted file \"%s\":\r\n%s", {result, message}), 4);
+  };
+  bool failed = !produced;
+  if (!writeError.empty()) {
+    resultError(writeError);
+  } else if (produced && !out.Finish(&error)) {
+    failed = true;
+    resultError(error);
+  } else if (!produced) {
+    // An abandoned cleaning leaves the result (and an input cleaned in
+    // place) where the user left it.
+    out.Abandon();
+  }
+
+  if (!failed && inPlace && opt_->CreateBackup) {
+    // The original stays reachable at every moment: first a backup (a link
+    // to the bytes that were read, or a copy), then the result replaces
+    // the input's name in one rename.
+    std::string backupError;
+    if (backup.empty()) {
+      backupError = "Backup file not specified";
+    } else if (core::SameText(backup, result)) {
+      backupError = "Backup file has the same name as output file\r\n(" + result +
+                    ")\r\nCan't proceed.";
+    } else if (BackupIsInput(backup, input)) {
+      backupError = "The backup file would be the input file itself.\r\nCan't proceed.";
+    } else {
       int code = 0;
-      if (!platform::ForceDirectories(folder, &code)) {
-        status_ = 1;
-        Report(Format("Error while creating output dir \"%s\"\r\nError code: %d", {folder, code}), 4);
-        return false;
-      }
-      if (!out.Create(result, &error)) {
-        status_ = 1;
-        Report(Format("Error while opening output file \"%s\":\r\n%s", {result, error}), 4);
-        return false;
-      }
+      if (!platform::ForceDirectories(platform::ExtractFileDir(backup), &code))
+        backupError = platform::SystemErrorMessage(code);
+      else if (platform::MakeBackup(in.Handle(), backup, &backupError))
+        backupError.clear();
     }
-    bool produced = false;
-    try {
-      produced = clean(out);
-    } catch (...) {
-      // A result that was never written is not left behind looking like one.
-      out.Close(nullptr);
-      in.Close();
-      ::unlink(result.c_str());
-      throw;
-    }
-    const int64_t size = out.Size();
-    if (!out.Close(&error)) {
-      produced = false;
-      status_ = 1;
-      Report(Format("Error while opening output file \"%s\":\r\n%s", {result, error}), 4);
-    }
-    if (produced) {
-      if (statistics_) statistics_->AddOutputFile(result, static_cast<int32_t>(size), true);
-    } else {
-      ::unlink(result.c_str());
+    if (!backupError.empty()) {
       failed = true;
-    }
-  } else {
-    std::string temp;
-    platform::OutputFile out;
-    // Beside the input under a hidden name, so that the last step is one
-    // rename on the same file system, with the input's mode and owner.
-    const std::string folder = platform::ExtractFileDir(result);
-    const std::string prefix = (folder.empty() ? std::string() : folder + "/") + "." +
-                               platform::ExtractFileName(result) + ".pellucid-";
-    if (!out.CreateUnique(prefix, ".tmp", temp, &error)) {
       status_ = 1;
-      failed = true;
-      Report(Format("Error while opening output file \"%s\":\r\n%s", {temp, error}), 4);
-    } else {
-      platform::CopyFileAccess(input, out.Handle());
-    }
-    bool produced = false;
-    if (!failed) {
-      try {
-        produced = clean(out);
-      } catch (...) {
-        out.Close(nullptr);
-        in.Close();
-        ::unlink(temp.c_str());
-        throw;
-      }
-      const int64_t size = out.Size();
-      if (produced && statistics_)
-        statistics_->AddOutputFile(result, static_cast<int32_t>(size), true);
-      if (!out.Sync(&error) || !out.Close(&error)) {
-        status_ = 1;
-        failed = true;
-        Report(Format("Error while creating resulted file \"%s\":\r\n%s", {result, error}), 4);
-      }
-      in.Close();
-      // An abandoned cleaning leaves the input where the user left it.
-      if (!produced) {
-        failed = true;
-        ::unlink(temp.c_str());
-      }
-    }
-    if (!failed && opt_->CreateBackup) {
-      std::string backupError;
-      if (backup.empty()) {
-        backupError = "Backup file not specified";
-      } else if (core::SameText(backup, result)) {
-        backupError = "Backup file has the same name as output file\r\n(" + result +
-                      ")\r\nCan't proceed.";
-      } else {
-        int code = 0;
-        if (!platform::ForceDirectories(platform::ExtractFileDir(backup), &code)) {
-          backupError = platform::SystemErrorMessage(code);
-        } else {
-          try {
-            platform::MoveFileReplace(input, backup);
-            if (statistics_) statistics_->BackupFile = backup;
-          } catch (const std::exception& e) {
-            backupError = e.what();
-          }
-        }
-      }
-      if (!backupError.empty()) {
-        failed = true;
-        status_ = 1;
-        Report(Format("Error while creating a backup file \"%s\":\r\n%s", {backup, backupError}),
-               4);
-      }
-    }
-    if (!failed) {
-      try {
-        platform::MoveFileReplace(temp, result);
-      } catch (const std::exception& e) {
-        failed = true;
-        status_ = 1;
-        Report(Format("Error while creating resulted file \"%s\":\r\n%s", {result, e.what()}), 4);
-      }
+      out.Abandon();
+      Report(Format("Error while creating a backup file \"%s\":\r\n%s", {backup, backupError}), 4);
+    } else if (statistics_) {
+      statistics_->BackupFile = backup;
     }
   }
   in.Close();
+  if (!failed) {
+    if (out.Commit(&error)) {
+      if (statistics_) statistics_->AddOutputFile(result, size, true);
+    } else {
+      failed = true;
+      resultError(error);
+    }
+  }
   if (failed && Stopped()) {
     if (const int stop = StopStatus()) status_ = stop;
   }

@@ -24,6 +24,16 @@ class EAssertionFailed : public std::logic_error {
   EAssertionFailed(const std::string& what, const char* file, int line);
 };
 
+// A document that cannot be cleaned within the memory a document of its
+// size may take (twice its size and kMaxStackBytes).
+class EDocumentTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The memory a pass may take for its stack of open elements.
+inline constexpr size_t kMaxStackBytes = size_t{48} << 20;
+
 // A byte buffer that the passes write into: allocated once per document,
 // grown only when a pass writes more than its input (longer replacement
 // names), never written past its end.

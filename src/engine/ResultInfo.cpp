@@ -16,7 +16,7 @@ const ClassInfo& TResultInfo::StaticClassInfo() {
           .WideStr("InputFileName", &T::InputFileName)
           .Prop("IsFolder", &T::IsFolder)
           .Prop("OutputEncoding", &T::OutputEncoding)
-          .Prop("InputFileSize", &T::InputFileSize)
+          .Integer64("InputFileSize", &T::InputFileSize)
           .Build();
   return info;
 }

@@ -47,7 +47,7 @@ class TResultInfo : public core::TPersistent {
   std::string InputFileName;
   bool IsFolder = false;
   uint32_t OutputEncoding = 0;
-  int32_t InputFileSize = 0;
+  int64_t InputFileSize = 0;
 
  private:
   std::string backupFileName_;

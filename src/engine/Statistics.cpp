@@ -81,21 +81,38 @@ int StatusImageIndex(int32_t code, bool secondVariant) {
 }
 
 namespace {
+static_assert(sizeof(intptr_t) == 8, "a file slot holds sizes beyond 32 bits");
+// Sizes below 2 GB keep the stored form: a signed 32-bit number with bit 31
+// for an HTML file. Larger ones are marked by bit 62 (never set in that
+// form) and carry the HTML flag in bit 61.
 constexpr uint32_t kHtmlFileBit = 0x80000000u;
 constexpr uint32_t kFileSizeMask = 0x7FFFFFFFu;
+constexpr uint64_t kWideSlot = uint64_t{1} << 62;
+constexpr uint64_t kWideHtml = uint64_t{1} << 61;
+constexpr uint64_t kWideSizeMask = kWideHtml - 1;
 }  // namespace
 
-intptr_t EncodeFileSlot(int32_t size, bool isHtml) {
+intptr_t EncodeFileSlot(int64_t size, bool isHtml) {
+  if (size < 0) size = 0;
+  if (size > static_cast<int64_t>(kFileSizeMask)) {
+    uint64_t bits = kWideSlot | (static_cast<uint64_t>(size) & kWideSizeMask);
+    if (isHtml) bits |= kWideHtml;
+    return static_cast<intptr_t>(bits);
+  }
   uint32_t bits = static_cast<uint32_t>(size) & kFileSizeMask;
   if (isHtml) bits |= kHtmlFileBit;
   return static_cast<intptr_t>(static_cast<int32_t>(bits));
 }
 
-int32_t FileSlotSize(intptr_t slot) {
-  return static_cast<int32_t>(static_cast<uint32_t>(slot) & kFileSizeMask);
+int64_t FileSlotSize(intptr_t slot) {
+  const auto bits = static_cast<uint64_t>(slot);
+  if (slot > 0 && (bits & kWideSlot)) return static_cast<int64_t>(bits & kWideSizeMask);
+  return static_cast<int64_t>(static_cast<uint32_t>(slot) & kFileSizeMask);
 }
 
 bool FileSlotIsHtml(intptr_t slot) {
+  const auto bits = static_cast<uint64_t>(slot);
+  if (slot > 0 && (bits & kWideSlot)) return (bits & kWideHtml) != 0;
   return (static_cast<uint32_t>(slot) & kHtmlFileBit) != 0;
 }
 
@@ -104,7 +121,7 @@ const ClassInfo& TStatistics::StaticClassInfo() {
   static const ClassInfo info = ClassBuilder<T>("TStatistics")
                                     .Prop("StatisticsType", &T::StatisticsType)
                                     .WideStr("InputFileName", &T::InputFileName)
-                                    .Prop("InputFileSize", &T::InputFileSize)
+                                    .Integer64("InputFileSize", &T::InputFileSize)
                                     .Prop("ParagraphsCount", &T::ParagraphsCount)
                                     .Prop("PagesCount", &T::PagesCount)
                                     .Prop("FootnotesCount", &T::FootnotesCount)
@@ -178,12 +195,12 @@ void AddFileItem(core::TStringList& names, core::TObjectList& records, std::stri
 
 }  // namespace
 
-void TStatistics::AddOutputFile(std::string_view fileName, int32_t size, bool isHtml) {
+void TStatistics::AddOutputFile(std::string_view fileName, int64_t size, bool isHtml) {
   AddFileItem(OutputFileNames, OutputFileNames2, fileName, EncodeFileSlot(size, isHtml),
               OutputRecordOf);
 }
 
-void TStatistics::AddSavedImage(std::string_view fileName, int32_t size) {
+void TStatistics::AddSavedImage(std::string_view fileName, int64_t size) {
   AddFileItem(SavedImages, SavedImages2, fileName, EncodeFileSlot(size, false), ImageRecordOf);
 }
 

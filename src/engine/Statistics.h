@@ -31,11 +31,12 @@ int StatusImageIndex(int32_t code, bool secondVariant);
 
 enum TStatisticsType : uint8_t { stQuireform, stDocReplace, stHtmlOptimize };
 
-// The object slot of an OutputFileNames or SavedImages item: the size in the
-// low 31 bits, bit 31 set for a produced HTML file. The slot holds the value
-// as a signed 32-bit number, so a stored list reads the same everywhere.
-intptr_t EncodeFileSlot(int32_t size, bool isHtml);
-int32_t FileSlotSize(intptr_t slot);
+// The object slot of an OutputFileNames or SavedImages item: the size and
+// whether the file is a produced HTML file. Sizes below 2 GB are stored as
+// a signed 32-bit number with bit 31 for HTML, so a stored list reads the
+// same everywhere.
+intptr_t EncodeFileSlot(int64_t size, bool isHtml);
+int64_t FileSlotSize(intptr_t slot);
 bool FileSlotIsHtml(intptr_t slot);
 
 // What processing one document or folder gave: sizes, times, produced files,
@@ -53,8 +54,8 @@ class TStatistics : public core::TPersistent {
 
   // Adds an item to OutputFileNames (or SavedImages) and its record to
   // OutputFileNames2 (or SavedImages2).
-  void AddOutputFile(std::string_view fileName, int32_t size, bool isHtml);
-  void AddSavedImage(std::string_view fileName, int32_t size);
+  void AddOutputFile(std::string_view fileName, int64_t size, bool isHtml);
+  void AddSavedImage(std::string_view fileName, int64_t size);
   // Rebuilds OutputFileNames2 and SavedImages2 from the string lists; call
   // after changing OutputFileNames or SavedImages directly.
   void RebuildOutputRecords();
@@ -91,7 +92,7 @@ class TStatistics : public core::TPersistent {
 
   TStatisticsType StatisticsType = stHtmlOptimize;
   std::string InputFileName;
-  int32_t InputFileSize = 0;
+  int64_t InputFileSize = 0;
   int32_t ParagraphsCount = 0;
   int32_t PagesCount = 0;
   int32_t FootnotesCount = 0;

@@ -147,7 +147,7 @@ class TIniFile::Parser {
   explicit Parser(TIniFile& ini) : ini_(ini) {}
 
   void Take(std::string_view raw) {
-    ++ini_.sourceLines_;
+    const auto number = static_cast<uint32_t>(++ini_.sourceLines_);
     const std::string_view line = core::Trim(raw);
     if (line.empty() || line.front() == ';') return;
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
@@ -156,12 +156,24 @@ class TIniFile::Parser {
       inSection_ = true;
       return;
     }
-    if (!inSection_) return;
+    if (line.front() == '[') Fault(number, "a section header without \"]\"");
+    if (!inSection_) {
+      Fault(number, "a line before the first section");
+      return;
+    }
     const size_t eq = line.find('=');
-    if (eq == std::string_view::npos)
-      lines_.push_back(Line{line, std::string_view()});
-    else
-      lines_.push_back(Line{core::Trim(line.substr(0, eq)), line.substr(eq + 1)});
+    if (eq == std::string_view::npos) {
+      Fault(number, "a line without \"=\"");
+      lines_.push_back(Line{line, std::string_view(), number});
+    } else {
+      const std::string_view key = core::Trim(line.substr(0, eq));
+      if (key.empty()) Fault(number, "a value without a name");
+      lines_.push_back(Line{key, line.substr(eq + 1), number});
+    }
+  }
+
+  void Fault(uint32_t number, const char* what) {
+    if (!ini_.fault_) ini_.fault_ = TIniFile::Fault{number, what};
   }
 
   // A repeated section replaces what its earlier occurrence held, even with
@@ -216,6 +228,17 @@ TIniFile TIniFile::FromText(std::string text) {
 
 // ---------------------------------------------------------------------------
 // Reading and writing
+
+size_t TIniFile::SourceLineOf(std::string_view section, std::string_view key) const {
+  const Section* s = FindSection(section);
+  if (!s) return 0;
+  for (const Line& line : s->Lines())
+    if (line.key.size() == key.size() &&
+        std::equal(key.begin(), key.end(), line.key.begin(),
+                   [](char a, char b) { return core::FoldAscii(a) == core::FoldAscii(b); }))
+      return line.source;
+  return 0;
+}
 
 const TIniFile::Section* TIniFile::FindSection(std::string_view name) const {
   const uint32_t at = index_.Find(name);

@@ -55,6 +55,7 @@ class TIniFile {
   struct Line {
     std::string_view key;
     std::string_view value;
+    uint32_t source = 0;  // the line of the parsed text, from 1; 0 when written
   };
 
   class Section {
@@ -92,6 +93,19 @@ class TIniFile {
   // How many lines the parsed text had.
   size_t SourceLineCount() const { return sourceLines_; }
 
+  // The first line of the parsed text that is no INI line (text before the
+  // first section, a line without "=" or with an empty key, a section
+  // header without its "]"), counted from 1, and what is wrong with it.
+  // Loaders that must read a file completely refuse it then.
+  struct Fault {
+    size_t line = 0;
+    std::string what;
+  };
+  const std::optional<Fault>& ParseFault() const { return fault_; }
+  // The line (counted from 1) of the first line of a key in a section, 0
+  // when unknown.
+  size_t SourceLineOf(std::string_view section, std::string_view key) const;
+
   // The section when it exists and holds at least one line, else null.
   const Section* FindSection(std::string_view name) const;
   bool SectionExists(std::string_view name) const { return FindSection(name) != nullptr; }
@@ -127,6 +141,7 @@ class TIniFile {
   std::vector<Section> sections_;
   TFoldedIndex index_;  // section name -> section
   size_t sourceLines_ = 0;
+  std::optional<Fault> fault_;
 };
 
 }  // namespace pellucid::options

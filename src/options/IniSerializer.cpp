@@ -690,8 +690,8 @@ std::string NormalizeSeparators(std::string text) {
 
 class ObjectReader {
  public:
-  explicit ObjectReader(const TIniFile& ini)
-      : ini_(ini), slotBudget_(ini.SourceLineCount() + kExtraSlots) {}
+  ObjectReader(const TIniFile& ini, bool strict)
+      : ini_(ini), slotBudget_(ini.SourceLineCount() + kExtraSlots), strict_(strict) {}
 
   void Read(TPersistent& obj, const PropertyFilter& filter, const std::string& section, int depth) {
     if (depth > kMaxNesting) return;
@@ -724,7 +724,9 @@ class ObjectReader {
       if (!own) continue;
       const std::optional<std::string_view> raw = own->Find(p->name);
       if (!raw) continue;
-      Decode(*p, obj, *raw, *own);
+      if (!Decode(*p, obj, *raw, *own) && strict_)
+        Refuse(section, p->name, "the value \"" + Utf8ToAnsi(*raw) + "\" of " + p->name +
+                                     " is not valid");
     }
 
     if (cls.Kind() == ObjectKind::Collection) {
@@ -745,8 +747,12 @@ class ObjectReader {
     if (!list.OwnsObjects()) return;
     int64_t count = 0;
     if (const auto text = own->Find("Count");
-        !text || !TryTextToInteger(Utf8ToAnsi(*text), count))
+        !text || !TryTextToInteger(Utf8ToAnsi(*text), count)) {
+      if (strict_) Refuse(section, "Count", "the count is not a whole number");
       count = 0;
+    }
+    if (strict_ && (count < 0 || count > static_cast<int64_t>(slotBudget_)))
+      Refuse(section, "Count", "the count " + std::to_string(count) + " is not the number of items stored");
     count = std::clamp<int64_t>(count, 0,
                                 std::min<int64_t>(static_cast<int64_t>(slotBudget_), INT_MAX));
     slotBudget_ -= static_cast<size_t>(count);
@@ -766,7 +772,15 @@ class ObjectReader {
     }
   }
 
-  void Decode(const PropInfo& p, TPersistent& obj, std::string_view raw,
+  [[noreturn]] void Refuse(const std::string& section, std::string_view key,
+                           const std::string& what) const {
+    const size_t line = ini_.SourceLineOf(section, key);
+    throw EIniFormatError(line, (line ? "line " + std::to_string(line) + ": " : std::string()) +
+                                    what);
+  }
+
+  // False when the value does not convert or the property refuses it.
+  bool Decode(const PropInfo& p, TPersistent& obj, std::string_view raw,
               const TIniFile::Section& own) {
     const std::string value = Utf8ToAnsi(raw);
     switch (p.kind) {
@@ -777,54 +791,58 @@ class ObjectReader {
         if (!TryTextToInteger(value, code) || code < 0 || code > limit)
           throw engine::EConvertError("'" + value + "' is not a valid integer value");
         p.Set(obj, code);
-        return;
+        return true;
       }
       case PropKind::WString:
         p.Set(obj, UnescapeWide(value));
-        return;
+        return true;
       case PropKind::Object:
-        DecodeStringList(p, obj, value, own);
-        return;
+        return DecodeStringList(p, obj, value, own);
       default:
         break;
     }
     // A value that does not convert, or that the property refuses, leaves
-    // the property as it was; the next one is read all the same.
+    // the property as it was; the next one is read all the same (unless the
+    // reading is strict).
     try {
-      DecodeGuarded(p, obj, value);
+      return DecodeGuarded(p, obj, value);
     } catch (const std::exception&) {
+      return false;
     }
   }
 
-  static void DecodeGuarded(const PropInfo& p, TPersistent& obj, const std::string& value) {
+  static bool DecodeGuarded(const PropInfo& p, TPersistent& obj, const std::string& value) {
     switch (p.kind) {
       case PropKind::Integer: {
         int64_t v = 0;
-        if (TryTextToInteger(value, v) && v >= p.minValue && v <= p.maxValue) p.Set(obj, v);
-        return;
+        if (!TryTextToInteger(value, v) || v < p.minValue || v > p.maxValue) return false;
+        p.Set(obj, v);
+        return true;
       }
       case PropKind::Enumeration: {
         const int ordinal = p.enumType ? p.enumType->OrdinalOf(value) : -1;
-        if (ordinal >= 0) p.Set(obj, int64_t{ordinal});
-        return;
+        if (ordinal < 0) return false;
+        p.Set(obj, int64_t{ordinal});
+        return true;
       }
       case PropKind::Float: {
         double v = 0;
-        if (TryStrToFloat(NormalizeSeparators(value), v)) p.Set(obj, v);
-        return;
+        if (!TryStrToFloat(NormalizeSeparators(value), v)) return false;
+        p.Set(obj, v);
+        return true;
       }
       case PropKind::Set: {
         uint64_t mask = 0;
-        if (p.enumType && ParseSet(*p.enumType, "[" + value + "]", mask))
-          p.Set(obj, static_cast<int64_t>(mask));
-        return;
+        if (!p.enumType || !ParseSet(*p.enumType, "[" + value + "]", mask)) return false;
+        p.Set(obj, static_cast<int64_t>(mask));
+        return true;
       }
       case PropKind::String:
       case PropKind::Variant:
         p.Set(obj, UnescapeAnsi(value));
-        return;
+        return true;
       default:
-        return;
+        return true;
     }
   }
 
@@ -847,19 +865,25 @@ class ObjectReader {
     return true;
   }
 
-  static void DecodeStringList(const PropInfo& p, TPersistent& obj, const std::string& value,
+  // A quoted list item that is never closed: the list ended early.
+  static bool EndsEarly(std::string_view text) {
+    return std::count(text.begin(), text.end(), '"') % 2 != 0;
+  }
+
+  static bool DecodeStringList(const PropInfo& p, TPersistent& obj, const std::string& value,
                                const TIniFile::Section& own) {
     TPersistent* held = p.GetObject(obj);
-    if (!held) return;
+    if (!held) return true;
     const ObjectKind kind = held->GetClassInfo().Kind();
     auto* strings = IsStringList(kind) ? dynamic_cast<core::TStringList*>(held) : nullptr;
-    if (!strings) return;
+    if (!strings) return true;
+    if (EndsEarly(value)) return false;
     strings->SetCommaText(kind == ObjectKind::WideStringList ? UnescapeWide(value)
                                                              : UnescapeAnsi(value));
     const std::optional<std::string_view> objects = own.Find(p.name + ".Objects");
-    if (!objects) return;
+    if (!objects) return true;
     const std::string entriesText = Utf8ToAnsi(*objects);
-    if (entriesText.empty()) return;
+    if (entriesText.empty()) return true;
     core::TStringList entries;
     entries.SetCommaText(entriesText);
     const int n = std::min(entries.Count(), strings->Count());
@@ -867,17 +891,22 @@ class ObjectReader {
       int64_t slot = 0;
       if (TryTextToInteger(entries[i], slot)) strings->SetObject(i, static_cast<intptr_t>(slot));
     }
+    return true;
   }
 
   const TIniFile& ini_;
   size_t slotBudget_;
+  bool strict_;
 };
 
 }  // namespace
 
 void TIniSerializer::ReadObject(TPersistent& obj, const TIniFile& ini, const PropertyFilter& filter,
                                 const std::string& section) {
-  ObjectReader(ini).Read(obj, filter, section, 0);
+  if (strict_ && ini.ParseFault())
+    throw EIniFormatError(ini.ParseFault()->line, "line " + std::to_string(ini.ParseFault()->line) +
+                                                      ": " + ini.ParseFault()->what);
+  ObjectReader(ini, strict_).Read(obj, filter, section, 0);
 }
 
 void TIniSerializer::LoadObjectFromLines(TPersistent& obj, const std::vector<std::string>& lines,

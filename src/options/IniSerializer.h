@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,9 +102,26 @@ class TIniSerializer {
   // stops there.
   void ReadObject(core::TPersistent& obj, const TIniFile& ini, const PropertyFilter& filter,
                   const std::string& section);
+  // Strict reading, for files that must parse completely (projects,
+  // options, settings): a line that is no INI line, a value that does not
+  // convert (an unknown name in a set, a number out of range), a list count
+  // that is not a whole number and a string list that ends early raise
+  // EIniFormatError naming the line.
+  void SetStrict(bool strict) { strict_ = strict; }
 
  private:
   bool spilled_ = false;
+  bool strict_ = false;
+};
+
+// A file that does not parse completely; what() names the line.
+class EIniFormatError : public std::runtime_error {
+ public:
+  EIniFormatError(size_t line, const std::string& what) : std::runtime_error(what), line_(line) {}
+  size_t Line() const { return line_; }
+
+ private:
+  size_t line_;
 };
 
 enum TTransferDirection { tdSave, tdLoad };

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <utility>
 
 #include "core/StringUtils.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeWrite.h"
 
 namespace pellucid::options {
 namespace {
@@ -118,6 +120,14 @@ std::string ReadFileBytes(const std::string& fileName) {
 
 void WriteFileBytes(const std::string& fileName, bool append,
                     const std::function<std::string(bool atStart)>& produce) {
+  if (!append) {
+    // A file replaced as a whole goes through the safe way of writing: the
+    // old one stays whole until the new one is complete.
+    std::string error;
+    if (!platform::WriteFileSafely(fileName, produce(true), &error))
+      throw std::runtime_error(error);
+    return;
+  }
   const int mode = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? 0 : O_TRUNC);
   Fd fd(::open(fileName.c_str(), mode, 0666));
   if (fd.get() < 0) throw platform::SystemError(errno);

@@ -3,6 +3,7 @@
 // serializer's in a few kinds (sets as bit masks, characters as themselves,
 // empty values ignored) and it knows nothing of object lists or collections.
 
+#include <cstdio>
 #include <optional>
 
 #include "core/ObjectList.h"
@@ -175,6 +176,12 @@ void TransferProperties(const std::vector<TPersistent*>& objects,
                         const PropertyFilter& filter) {
   TIniFile ini;
   if (platform::FileExists(fileName)) ini = TIniFile::FromText(ReadTextFile(fileName));
+  if (ini.ParseFault()) {
+    // A damaged settings file is not read in part: it is kept beside under
+    // the name NAME.damaged for the user, and the defaults take its place.
+    (void)::rename(fileName.c_str(), (fileName + ".damaged").c_str());
+    ini = TIniFile();
+  }
   PropertyTransfer transfer(ini, direction == tdSave, recursive);
   for (size_t i = 0; i < objects.size(); ++i) {
     if (!objects[i]) continue;

@@ -12,6 +12,7 @@
 #include "options/IniFile.h"
 #include "options/IniSerializer.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeWrite.h"
 #include "platform/SettingsFolder.h"
 
 namespace pellucid::options {
@@ -225,6 +226,15 @@ void LoadOptionsFile(TCommonSettings& settings, const std::string& fileName,
   // The file is parsed once; every object is read from the parsed text.
   TIniFile ini;
   const bool exists = ParseFile(file, ini);
+  // An options file either parses completely or is not used at all.
+  if (exists && ini.ParseFault()) {
+    if (report)
+      report("\"" + file + "\" is damaged: line " + std::to_string(ini.ParseFault()->line) +
+             ": " + ini.ParseFault()->what);
+    settings.EnsureOpt();
+    settings.ResetTemplates();
+    return;
+  }
   TIniSerializer serializer;
   auto guarded = [](auto&& read) {
     try {
@@ -292,22 +302,9 @@ bool SaveOptionsFile(TCommonSettings& settings, const std::string& fileName,
   }
   if (keepStoredOptions) settings.ExchangeOpt(own);
 
-  const std::string temp = file + ".new";
   std::string error;
-  platform::OutputFile out;
-  bool ok = out.Create(temp, &error) && out.Write(stream.data(), stream.size(), &error) &&
-            out.Sync(&error) && out.Close(&error);
-  if (ok) {
-    try {
-      platform::MoveFileReplace(temp, file);
-    } catch (const std::exception& e) {
-      error = e.what();
-      ok = false;
-    }
-  }
+  bool ok = platform::WriteFileSafely(file, stream, &error);
   if (!ok) {
-    out.Close(nullptr);
-    ::unlink(temp.c_str());
     if (report)
       report(core::FormatMessage(core::msg::sErrorSavingSettings, {file, error, std::string()}));
   }

@@ -138,6 +138,13 @@ std::string SystemErrorMessage(int code) {
 
 SystemError::SystemError(int code) : std::runtime_error(SystemErrorMessage(code)), code_(code) {}
 
+std::optional<FileStatus> StatFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStatus{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                    static_cast<int64_t>(st.st_size), S_ISDIR(st.st_mode)};
+}
+
 bool FileExists(const std::string& path) { return ExistingFileSize(path).has_value(); }
 
 std::optional<int64_t> ExistingFileSize(const std::string& path) {
@@ -389,10 +396,11 @@ bool InputFile::Open(const std::string& path, std::string* error) {
     fd_ = fd;
     return true;
   } else if (!S_ISREG(st.st_mode)) {
-    // Non-blocking was only for the open; reads should wait for data. (A
-    // regular file's reads never wait, whatever the flag says.)
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) code = errno;
+    // A device or a socket is no document: /dev/zero never ends, a
+    // terminal waits for its user.
+    ::close(fd);
+    if (error) *error = "Not a regular file or a named pipe";
+    return false;
   }
   if (code != 0) {
     ::close(fd);
@@ -480,6 +488,11 @@ std::set<std::string>& PendingFiles() {
   return files;
 }
 
+bool& PendingClosed() {
+  static bool closed = false;
+  return closed;
+}
+
 }  // namespace
 
 void RegisterPendingFile(const std::string& path) {
@@ -492,10 +505,22 @@ void ForgetPendingFile(const std::string& path) {
   PendingFiles().erase(path);
 }
 
-void RemovePendingFiles() {
+void RemovePendingFiles(bool final) {
   std::lock_guard lock(PendingMutex());
   for (const std::string& path : PendingFiles()) ::unlink(path.c_str());
   PendingFiles().clear();
+  if (final) PendingClosed() = true;
+}
+
+int CreatePendingFile(std::string& pattern, int suffixLength) {
+  std::lock_guard lock(PendingMutex());
+  if (PendingClosed()) {
+    errno = ECANCELED;
+    return -1;
+  }
+  const int fd = ::mkostemps(pattern.data(), suffixLength, O_CLOEXEC);
+  if (fd >= 0) PendingFiles().insert(pattern);
+  return fd;
 }
 
 bool CopyFileAccess(const std::string& model, int fd) {
@@ -526,14 +551,12 @@ bool OutputFile::CreateUnique(const std::string& prefix, const std::string& suff
                               std::string& path, std::string* error) {
   if (fd_ >= 0 && !Close(error)) return false;
   std::string pattern = prefix + "XXXXXX" + suffix;
-  fd_ = ::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  fd_ = CreatePendingFile(pattern, static_cast<int>(suffix.size()));
   if (fd_ < 0) {
     SetError(error, errno);
     path.clear();
     return false;
   }
-  // Between creating and registering, an end at once can still leave it.
-  RegisterPendingFile(pattern);
   pending_.clear();
   written_ = 0;
   path = pattern;

@@ -21,6 +21,15 @@ class SystemError : public std::runtime_error {
   int code_;
 };
 
+// What one look at an existing entry tells (symlinks followed).
+struct FileStatus {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  int64_t size = 0;
+  bool directory = false;
+};
+std::optional<FileStatus> StatFile(const std::string& path);
+
 // True for an existing entry that is not a directory (symlinks followed).
 bool FileExists(const std::string& path);
 // The size of such an entry, read in the same look; empty when there is none.
@@ -142,7 +151,15 @@ class OutputFile {
 // RemovePendingFiles, so that it leaves no half-written file behind.
 void RegisterPendingFile(const std::string& path);
 void ForgetPendingFile(const std::string& path);
-void RemovePendingFiles();
+// With `final`, no pending file can be made afterwards (for a program that
+// ends at once): a thread that is about to make one fails instead.
+void RemovePendingFiles(bool final = false);
+// Creates a new file named pattern's prefix + six random characters +
+// `suffixLength` bytes of suffix (the pattern holds "XXXXXX" before the
+// suffix; it receives the name) and registers it as pending in one step, so
+// that an end at once never misses it. Returns the descriptor or -1 with
+// errno set.
+int CreatePendingFile(std::string& pattern, int suffixLength);
 
 // Gives the open file `fd` the permission bits of `model`, and its owner
 // and group as far as the process may set them. False when `model` cannot

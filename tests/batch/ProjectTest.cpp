@@ -688,32 +688,50 @@ TEST_F(ProjectTest, DamagedFilesNeverCrashTheLoader) {
     tryLoad(mutated);
   }
 
+  // A project either parses completely or is refused, with the file, the
+  // line and what is wrong: a damaged project that ran would be saved back
+  // without what it lost.
   struct Crafted {
     const char* text;
-    int items;  // -1: refused
+    int items;            // -1: refused
+    const char* message;  // what the refusal says (refused ones)
   };
+  const std::string item = "[Batch.Items.0]\nChecked=True\nOpt=-1\n[Batch.Items.0.RI]\nInputFileName=/s/a.html\n";
+  const std::string one = "[Batch.Items]\nCount=1\n" + item;
+  const std::string two = "[Batch.Items]\nCount=2\n" + item +
+                          "[Batch.Items.1]\nOpt=-1\n[Batch.Items.1.RI]\nInputFileName=/s/b.html\n";
+  const std::string misspelled = one + "[Batch.Opt]\nGlobalUserOptions=uoDeleteHTMLComents\n";
+  const std::string withoutEquals = one + "[Batch.Opt]\nCreateBackup\n";
+  const std::string listEndsEarly =
+      one + "[Batch.Items.0.Statistics]\nOutputFileNames=/s/a.html,\"/s/b\n";
+  const std::string countText = "[Batch.Items]\nCount=abc\n" + item;
+  const std::string countZero = "[Batch.Items]\nCount=0\n" + item;
+  const std::string countHuge = "[Batch.Items]\nCount=99999999999999999999\n" + item;
+  const std::string countShort = "[Batch.Items]\nCount=1\n" + item +
+                                 "[Batch.Items.1]\nOpt=-1\n";
   const Crafted crafted[] = {
-      {"[Batch.Items]\nCount=2\n[Batch.Items.0]\nOpt=1\n", -1},
-      {"[Batch.Items]\nCount=2\n[Batch.Items.1]\nOpt=1\n", -1},
-      {"[Batch.Items]\nCount=1\n[Batch.Items.0]\nOpt=-7\n", -1},
-      // Item 0 has no section, so it is not created, and the options of
-      // item 1 point nowhere.
-      {"[Batch.Items]\nCount=2\n[Batch.Items.1]\nOpt=0\n", -1},
-      {"[Batch.Items]\nCount=2\n[Batch.Items.1]\nOpt=-1\n", 1},
-      {"[Batch.Items]\nCount=1\n[Batch.Items.0]\nOpt=abc\n", 1},
-      // Items without a section of their own are damage, not items.
-      {"[Batch.Items]\nCount=2147483647\n", 0},
-      {"[Batch.Items]\nCount=-5\n", 0},
-      {"[Batch.Items]\nCount=3\nOwnsObjects=0\n", 0},
-      {"[Batch.Items]\nCount=1\n[Batch.Items.0]\n__Type=TStatistics\nInputFileSize=x\n", -1},
-      {"[Batch.Items]\nCount=1\n[Batch.Items.0]\nChecked=True\n[Batch.Items.0.Statistics]\n"
-       "[Batch.Items.0.Statistics.SubItems]\n"
-       "Count=1\n[Batch.Items.0.Statistics.SubItems.0]\n__Type=TAggrConvOpt\n",
-       1},
+      {one.c_str(), 1, ""},
+      {two.c_str(), 2, ""},
+      {"[Batch.Items]\nCount=2\n[Batch.Items.0]\nOpt=1\n", -1, "names 2 items but stores 1"},
+      {"[Batch.Items]\nCount=2\n[Batch.Items.1]\nOpt=1\n", -1, "names 2 items but stores 1"},
+      {"[Batch.Items]\nCount=1\n[Batch.Items.0]\nOpt=-7\n", -1, "refers to the options of item -7"},
+      {"[Batch.Items]\nCount=1\n[Batch.Items.0]\nOpt=abc\n", -1, "line 4: the options reference"},
+      {"[Batch.Items]\nCount=2147483647\n", -1, "line 2: the project names 2147483647 items but stores 0"},
+      {"[Batch.Items]\nCount=-5\n", -1, "line 2: the item count \"-5\" is not a whole number"},
+      {"[Batch.Items]\nCount=3\nOwnsObjects=0\n", -1, "names 3 items but stores 0"},
+      {"[Batch.Items]\nCount=1\n[Batch.Items.0]\n__Type=TStatistics\nInputFileSize=x\n", -1,
+       "line 5: the value \"x\" of InputFileSize is not valid"},
       {"[Batch.Items]\nCount=1\n[Batch.Items.0]\nChecked=True\n[Batch.Items.0.Statistics]\n"
        "StatisticsType=stNope\n",
-       -1},
-      {"no sections at all", -1},
+       -1, "unknown type stNope"},
+      {"no sections at all", -1, "holds no project"},
+      {countText.c_str(), -1, "line 2: the item count \"abc\" is not a whole number"},
+      {countZero.c_str(), -1, "line 2: the project names 0 items but stores 1"},
+      {countHuge.c_str(), -1, "line 2: the item count \"99999999999999999999\" is not a whole number"},
+      {countShort.c_str(), -1, "line 2: the project names 1 items but stores 2"},
+      {misspelled.c_str(), -1, "line 9: the value \"uoDeleteHTMLComents\" of GlobalUserOptions is not valid"},
+      {withoutEquals.c_str(), -1, "line 9: a line without \"=\""},
+      {listEndsEarly.c_str(), -1, "line 9: the value \"/s/a.html,\"/s/b\" of OutputFileNames is not valid"},
   };
   for (const Crafted& c : crafted) {
     SCOPED_TRACE(c.text);
@@ -721,7 +739,14 @@ TEST_F(ProjectTest, DamagedFilesNeverCrashTheLoader) {
     test::WriteFile(damaged, c.text);
     TBatchConvOpt loaded;
     if (c.items < 0) {
-      EXPECT_THROW(loaded.LoadFromFile(damaged), EProjectFormatError);
+      try {
+        loaded.LoadFromFile(damaged);
+        ADD_FAILURE() << "loaded";
+      } catch (const EProjectFormatError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("\"" + damaged + "\""), std::string::npos) << what;
+        EXPECT_NE(what.find(c.message), std::string::npos) << what;
+      }
       EXPECT_EQ(loaded.Count(), 0);
       continue;
     }

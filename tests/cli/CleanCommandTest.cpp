@@ -91,6 +91,18 @@ class CleanCommandTest : public ::testing::Test {
     return pid;
   }
 
+  // Waits until the file holds `text` (a sign from the running program),
+  // however long the machine takes; false when the program ended first.
+  static bool WaitForText(pid_t pid, const std::string& file, const std::string& text) {
+    for (;;) {
+      if (Read(file).find(text) != std::string::npos) return true;
+      if (kill(pid, 0) != 0) return false;
+      int wstatus = 0;
+      if (waitpid(pid, &wstatus, WNOHANG) == pid) return Read(file).find(text) != std::string::npos;
+      usleep(2000);
+    }
+  }
+
   // Names below `folder` (recursively) that contain `part`.
   static std::vector<std::string> FilesNamed(const std::string& folder, const std::string& part) {
     std::vector<std::string> found;
@@ -246,26 +258,19 @@ TEST_F(CleanCommandTest, InterruptStopsAFolderRun) {
   const int count = 40000;
   for (int i = 0; i < count; ++i)
     Write(Path("many/d" + std::to_string(i) + ".htm"), "<p>doc  <b></b> text</p>");
-  std::vector<std::string> args = {PELLUCID_CLI, "clean", "--output-dir", Path("out"),
-                                   Path("many")};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, Path(".stderr").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, PELLUCID_CLI, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  for (int i = 0; i < 3000 && !fs::exists(Path("out")); ++i) usleep(1000);
+  // Verbose, standard error not a terminal: a line per document, the sign
+  // that the run is under way.
+  const pid_t pid = Start({"clean", "-v", "--output-dir", Path("out"), Path("many")},
+                          Path(".stderr"));
+  ASSERT_TRUE(WaitForText(pid, Path(".stderr"), "d1"));
   kill(pid, SIGINT);
   int wstatus = 0;
   ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
   ASSERT_TRUE(WIFEXITED(wstatus));
   EXPECT_EQ(WEXITSTATUS(wstatus), 1);
   const std::string err = Read(Path(".stderr"));
-  EXPECT_NE(err.find("stopping after the current document"), std::string::npos) << err;
+  EXPECT_NE(err.find("stopping: the document in work is left as it was"), std::string::npos) << err;
+  EXPECT_NE(err.find("the run was stopped by a signal"), std::string::npos) << err;
   EXPECT_NE(err.find("User cancelled"), std::string::npos);
   size_t results = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(Path("out"))) ++results;
@@ -545,17 +550,18 @@ TEST_F(CleanCommandTest, TermAndHangUpStopTheRunAndLeaveNoFileBehind) {
     SCOPED_TRACE(signal);
     // In place, without backups: every document goes through a temporary
     // result beside it.
-    const pid_t pid = Start({"clean", "-s", "CreateBackup=False", "--ext", "<as input>",
+    const pid_t pid = Start({"clean", "-v", "-s", "CreateBackup=False", "--ext", "<as input>",
                              Path("many")},
                             Path(".stderr"));
-    usleep(300 * 1000);
+    ASSERT_TRUE(WaitForText(pid, Path(".stderr"), Path("many/d")));
     kill(pid, signal);
     int wstatus = 0;
     ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
     ASSERT_TRUE(WIFEXITED(wstatus));
     EXPECT_EQ(WEXITSTATUS(wstatus), 1);
     const std::string err = Read(Path(".stderr"));
-    EXPECT_NE(err.find("stopping after the current document"), std::string::npos) << err;
+    EXPECT_NE(err.find("stopping: the document in work is left as it was"), std::string::npos)
+        << err;
     EXPECT_NE(err.find("User cancelled"), std::string::npos) << err;
     EXPECT_EQ(FilesNamed(Path("many"), "pellucid"), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_empty(Path("tmp")));
@@ -568,13 +574,14 @@ TEST_F(CleanCommandTest, TermAndHangUpStopTheRunAndLeaveNoFileBehind) {
   for (const auto& [first, second] : {std::pair{SIGTERM, SIGTERM}, std::pair{SIGHUP, SIGINT}}) {
     SCOPED_TRACE(second);
     fs::remove_all(Path("out"));
-    const pid_t pid = Start({"clean", "--output-dir", Path("out"), Path("first.htm"),
+    const pid_t pid = Start({"clean", "-v", "--output-dir", Path("out"), Path("first.htm"),
                              Path("pipe.htm")},
                             Path(".stderr"));
-    for (int i = 0; i < 5000 && !fs::exists(Path("out/first.html")); ++i) usleep(1000);
-    usleep(200 * 1000);
+    ASSERT_TRUE(WaitForText(pid, Path(".stderr"), Path("pipe.htm")));
     kill(pid, first);
-    usleep(200 * 1000);
+    // The second signal only once the first was taken: two signals sent
+    // together may arrive as one.
+    ASSERT_TRUE(WaitForText(pid, Path(".stderr"), "stopping:"));
     kill(pid, second);
     int wstatus = 0;
     ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);

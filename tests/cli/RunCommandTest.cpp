@@ -70,14 +70,27 @@ TEST(RunCommandTest, SummaryNamesTheCommandThatRanAsAnArgumentVector) {
   request.progress = false;
   request.settingsFile = dir.Path("settings.ini");
   test::WriteFile(request.settingsFile, "[Root]\n");
+  const std::string oneName = dir.Path("done;touch injected");
+  // Nobody here typed the command: without --allow-commands (and without a
+  // terminal to ask on) it is named and left out, and the run goes on.
+  {
+    std::ostringstream err;
+    EXPECT_EQ(RunProject(project, {}, request, err), 0) << err.str();
+    const size_t named = err.str().find(
+        "The project's command is not run (--allow-commands runs it): touch \"done;touch injected\"");
+    EXPECT_NE(named, std::string::npos) << err.str();
+    EXPECT_LT(named, err.str().find("Total:")) << err.str();
+    EXPECT_FALSE(platform::FileExists(oneName));
+  }
+  request.allowCommands = true;
   std::ostringstream err;
   EXPECT_EQ(RunProject(project, {}, request, err), 0) << err.str();
-  EXPECT_NE(err.str().find("Command run after each cleaned document: touch \"done;touch injected\""),
-            std::string::npos)
-      << err.str();
-  const std::string oneName = dir.Path("done;touch injected");
-  for (int i = 0; i < 300 && !platform::FileExists(oneName); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const size_t named =
+      err.str().find("Command run after each cleaned document: touch \"done;touch injected\"");
+  EXPECT_NE(named, std::string::npos) << err.str();
+  EXPECT_LT(named, err.str().find("Total:")) << err.str();
+  // The command was started for the document; it ends on its own time.
+  while (!platform::FileExists(oneName)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(platform::FileExists(oneName));
   EXPECT_FALSE(platform::FileExists(dir.Path("injected")));
 }

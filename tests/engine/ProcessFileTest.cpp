@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "engine/Pellucid.h"
 #include "engine/Statistics.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeWrite.h"
 #include "support/TestFiles.h"
 
 namespace pellucid::engine {
@@ -123,11 +125,11 @@ TEST_F(ProcessFileTest, CleansIntoANewResult) {
   EXPECT_EQ(stats_.ErrorCode, 0);
   EXPECT_EQ(Read(out), kCleaned);
   EXPECT_EQ(Read(in), kDocument);
-  EXPECT_EQ(stats_.InputFileSize, static_cast<int32_t>(kDocument.size()));
+  EXPECT_EQ(stats_.InputFileSize, static_cast<int64_t>(kDocument.size()));
   ASSERT_EQ(stats_.OutputFileNames.Count(), 1);
   EXPECT_EQ(stats_.OutputFileNames[0], out);
-  EXPECT_EQ(static_cast<uint32_t>(stats_.OutputFileNames.Object(0)),
-            0x80000000u | static_cast<uint32_t>(kCleaned.size()));
+  EXPECT_TRUE(FileSlotIsHtml(stats_.OutputFileNames.Object(0)));
+  EXPECT_EQ(FileSlotSize(stats_.OutputFileNames.Object(0)), static_cast<int64_t>(kCleaned.size()));
   EXPECT_EQ(progress_.input, in);
   EXPECT_EQ(progress_.output, out);
   ASSERT_EQ(progress_.stages.size(), 100u);  // no pass limit still announces 100 stages
@@ -217,7 +219,8 @@ TEST_F(ProcessFileTest, ResultFolderCannotBeCreated) {
   EXPECT_FALSE(Process(in, out, ""));
   EXPECT_EQ(engine_.Status(), 1);
   EXPECT_EQ(Reports(), (std::vector<std::string>{"Error while creating output dir \"" +
-                                                  Path("file/sub") + "\"\r\nError code: 20"}));
+                                                  Path("file/sub") +
+                                                  "\"\r\nError code: 20\r\nNot a directory"}));
   EXPECT_EQ(Read(in), kDocument);
 }
 
@@ -347,7 +350,14 @@ TEST_F(InPlaceTest, BackupFailuresKeepTheInput) {
       {"backup named like the result", dir_ + "/SITE/PAGE.HTML",
        "Backup file has the same name as output file\r\n(" + in_ + ")\r\nCan't proceed."},
       {"backup folder cannot be created", Path("file/BACKUP/page.html"), "Not a directory"},
+      // The input's own folder as the backup folder: the backup would be
+      // the input itself, whatever the spelling.
+      {"backup is the input", Path("site/./page.html"),
+       "The backup file would be the input file itself.\r\nCan't proceed."},
+      {"backup is the input by another name of its folder", Path("alias/page.html"),
+       "The backup file would be the input file itself.\r\nCan't proceed."},
   };
+  fs::create_directory_symlink(Path("site"), Path("alias"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     stats_.ErrorMessages.Clear();
@@ -356,12 +366,8 @@ TEST_F(InPlaceTest, BackupFailuresKeepTheInput) {
     EXPECT_EQ(Read(in_), kDocument);
     EXPECT_EQ(Reports(), (std::vector<std::string>{"Error while creating a backup file \"" +
                                                     c.backup + "\":\r\n" + c.message}));
-    // The cleaned text is kept in the temporary file beside the input.
-    const auto left = TempLeftovers();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].rfind("site/.page.html.pellucid-", 0), 0u) << left[0];
-    EXPECT_EQ(Read(Path(left[0])), kCleaned);
-    fs::remove(Path(left[0]));
+    // Nothing of the cleaned text is left behind.
+    EXPECT_TRUE(TempLeftovers().empty());
   }
 }
 
@@ -436,6 +442,148 @@ TEST_F(ProcessFileTest, StopsAndProgressAreLookedAtEvery64KB) {
   engine_.SetStop(false);
   EXPECT_FALSE(engine_.RunPasses(document, out));
   EXPECT_EQ(soon.calls, 4);
+}
+
+}  // namespace
+}  // namespace pellucid::engine
+
+namespace pellucid::engine {
+namespace {
+
+// The original of a document cleaned in place stays reachable at every
+// moment, and no backup is ever replaced by different content.
+TEST_F(InPlaceTest, EveryRunKeepsTheBackupsOfTheRunsBefore) {
+  const std::string backup = Path("site/BACKUP/page.html");
+  ASSERT_TRUE(Process(in_, in_, backup));
+  // The user edits the cleaned page, then cleans it again.
+  const std::string edited = kCleaned + "<p>more   text";
+  Write(in_, edited);
+  ASSERT_TRUE(Process(in_, in_, backup));
+  EXPECT_EQ(Read(backup + ".~1~"), kDocument);
+  EXPECT_EQ(Read(backup), edited);
+  // A run whose input equals the newest backup adds none.
+  Write(in_, edited);
+  ASSERT_TRUE(Process(in_, in_, backup));
+  EXPECT_FALSE(fs::exists(backup + ".~2~"));
+  EXPECT_EQ(Read(backup), edited);
+  EXPECT_EQ(Read(backup + ".~1~"), kDocument);
+  // The next different input moves the newest one to the next number.
+  Write(in_, kDocument + " ");
+  ASSERT_TRUE(Process(in_, in_, backup));
+  EXPECT_EQ(Read(backup + ".~2~"), edited);
+  EXPECT_EQ(Read(backup), kDocument + " ");
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+// Between the steps of an in-place cleaning the input's name always holds
+// a whole document, and a failure at any step leaves the input as it was.
+TEST_F(InPlaceTest, TheInputsNameHoldsAWholeDocumentAtEveryStep) {
+  const std::string backup = Path("site/BACKUP/page.html");
+  for (const char* failing : {"write", "temp-written", "backup-made", "before-rename"}) {
+    SCOPED_TRACE(failing);
+    Write(in_, kDocument);
+    fs::remove_all(Path("site/BACKUP"));
+    stats_.ErrorMessages.Clear();
+    std::vector<std::string> seen;
+    platform::SetSafeWriteHook([&](std::string_view step) {
+      seen.emplace_back(step);
+      EXPECT_EQ(Read(in_), kDocument) << step;
+      if (step == "before-rename") {
+        EXPECT_EQ(Read(backup), kDocument);
+      }
+      if (step == failing) throw platform::SystemError(EIO);
+    });
+    EXPECT_FALSE(Process(in_, in_, backup));
+    platform::SetSafeWriteHook(nullptr);
+    EXPECT_EQ(Read(in_), kDocument);
+    EXPECT_EQ(engine_.Status(), 1);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_NE(Reports()[0].find("Input/output error"), std::string::npos) << Reports()[0];
+    EXPECT_NE(std::find(seen.begin(), seen.end(), failing), seen.end());
+    EXPECT_TRUE(TempLeftovers().empty());
+  }
+}
+
+// A link to the document: its target is cleaned, the link stays, and the
+// backup holds the bytes, not a copy of the link.
+TEST_F(InPlaceTest, ALinkIsCleanedThroughAndKept) {
+  const std::string link = Path("site/link.html");
+  fs::create_symlink("page.html", link);
+  const std::string backup = Path("site/BACKUP/link.html");
+  ASSERT_TRUE(Process(link, link, backup));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Read(in_), kCleaned);
+  EXPECT_FALSE(fs::is_symlink(backup));
+  EXPECT_EQ(Read(backup), kDocument);
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+// A second name of the input as the result cleans that name in place; the
+// input is never moved away.
+TEST_F(InPlaceTest, ASecondHardLinkAsTheResultIsCleanedInPlace) {
+  const std::string second = Path("site/second.html");
+  fs::create_hard_link(in_, second);
+  const std::string backup = Path("site/BACKUP/page.html");
+  ASSERT_TRUE(Process(in_, second, backup));
+  EXPECT_EQ(Read(second), kCleaned);
+  EXPECT_EQ(Read(backup), kDocument);
+  EXPECT_TRUE(fs::exists(in_));
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+// A write that fails (a full disk) is an error that names the file and the
+// system's message; an earlier result stays whole and nothing is left.
+TEST_F(ProcessFileTest, AFailedWriteKeepsTheEarlierResult) {
+  const std::string in = Path("a.htm"), out = Path("a.html");
+  Write(in, kDocument);
+  Write(out, "earlier result");
+  platform::SetSafeWriteHook([](std::string_view step) {
+    if (step == "write") throw platform::SystemError(ENOSPC);
+  });
+  EXPECT_FALSE(Process(in, out, "", [](TOpt& o) { o.OverwriteWithoutPrompt = true; }));
+  platform::SetSafeWriteHook(nullptr);
+  EXPECT_EQ(engine_.Status(), 1);
+  EXPECT_EQ(stats_.ErrorCode, 1);
+  EXPECT_EQ(Reports(), (std::vector<std::string>{"Error while creating resulted file \"" + out +
+                                                  "\":\r\nNo space left on device"}));
+  EXPECT_EQ(Read(out), "earlier result");
+  EXPECT_EQ(stats_.OutputFileNames.Count(), 0);
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+// Devices are no documents: /dev/zero never ends, /dev/null reads empty.
+TEST_F(ProcessFileTest, DevicesAreRefused) {
+  for (const char* device : {"/dev/zero", "/dev/null"}) {
+    SCOPED_TRACE(device);
+    stats_.ErrorMessages.Clear();
+    const std::string out = Path("device.html");
+    EXPECT_FALSE(Process(device, out, ""));
+    EXPECT_EQ(engine_.Status(), 1);
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"Error while opening input file \"" +
+                                                    std::string(device) +
+                                                    "\":\r\nNot a regular file or a named pipe"}));
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// A document that would need more memory than its size allows is refused
+// with a message instead of exhausting the machine.
+TEST_F(ProcessFileTest, DeepNestingBeyondTheMemoryBoundIsRefused) {
+  const size_t entries = kMaxStackBytes / sizeof(TTagStackEntry);
+  std::string document;
+  document.reserve(entries * 3 + 16);
+  for (size_t i = 0; i <= entries; ++i) document += "<b>";
+  const std::string in = Path("deep.htm"), out = Path("deep.html");
+  Write(in, document);
+  std::string().swap(document);
+  EXPECT_FALSE(Process(in, out, ""));
+  EXPECT_EQ(engine_.Status(), 1);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_NE(Reports()[0].find("more memory than a document of its size may take"),
+            std::string::npos)
+      << Reports()[0];
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_TRUE(TempLeftovers().empty());
 }
 
 }  // namespace
