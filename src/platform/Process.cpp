@@ -83,8 +83,12 @@ bool RunCommandTemplate(int /*mode*/, std::string_view commandTemplate,
     return false;
   }
   const std::string code = std::to_string(showCode);
-  ReplaceFirst(args, "!.!", fileName);
-  ReplaceFirst(args, "!-!", fileName);
+  // A relative name that begins with "-" would reach the program as an
+  // option: it is passed as "./-name".
+  const std::string file =
+      !fileName.empty() && fileName.front() == '-' ? "./" + fileName : fileName;
+  ReplaceFirst(args, "!.!", file);
+  ReplaceFirst(args, "!-!", file);
   ReplaceFirst(args, "<EC>", code);
   int error = 0;
   if (!Spawn(args, error)) {

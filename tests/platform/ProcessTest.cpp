@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <thread>
 
@@ -49,6 +51,23 @@ TEST(Process, RunCommandTemplateFillsPlaceholdersInsideArguments) {
   code = 0;
   EXPECT_FALSE(RunCommandTemplate(0, "/nonexistent/program !.!", file, code));
   EXPECT_GT(code, 0);
+}
+
+// A relative name that begins with "-" reaches the program as a name, not
+// as one of its options.
+TEST(Process, ANameThatLooksLikeAnOptionStaysAName) {
+  test::TempDir dir;
+  test::WriteFile(dir.Path("-n.html"), "content");
+  const std::string before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  int code = 0;
+  const bool started = RunCommandTemplate(0, "cp !.! copy.html", "-n.html", code);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(started);
+  // The copy is the sign that cp took the name as its source.
+  while (!FileExists(dir.Path("copy.html")) || test::ReadFile(dir.Path("copy.html")).empty())
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(test::ReadFile(dir.Path("copy.html")), "content");
 }
 
 }  // namespace
