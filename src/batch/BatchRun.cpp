@@ -366,12 +366,17 @@ TBatchRun::FolderPlan TBatchRun::PlanFolder(TAggrConvOpt& item) {
 void TBatchRun::Plan(TRunKind kind) {
   folderPlans_.clear();
   inputs_.clear();
+  inputNames_.clear();
   inputStats_.clear();
   inputWarnings_.clear();
   resultIds_.clear();
   auto record = [this](const std::string& input) {
-    if (const auto status = platform::StatFile(Absolute(input)); status && !status->directory)
-      inputs_.emplace(IdKey{status->dev, status->ino}, input);
+    const std::string name = Absolute(input);
+    if (const auto status = platform::StatFile(name); status && !status->directory) {
+      const IdKey id{status->dev, status->ino};
+      inputs_.emplace(id, input);
+      inputNames_.emplace(name, id);
+    }
   };
   for (int i = 0; i < project_.Count(); ++i) {
     TAggrConvOpt& item = *project_.Item(i);
@@ -541,16 +546,18 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
     const IdKey targetId = existing ? IdKey{existing->dev, existing->ino} : IdKey{};
     // A result that is another input of the run would replace that input:
     // this document is not cleaned, and the other one is told.
-    if (existing && !(targetId == inputId)) {
-      if (auto other = inputs_.find(targetId); other != inputs_.end()) {
+    IdKey otherId = targetId;
+    if (auto named = inputNames_.find(target); named != inputNames_.end()) otherId = named->second;
+    if (!(otherId == inputId) && (existing || otherId.ino != 0)) {
+      if (auto other = inputs_.find(otherId); other != inputs_.end()) {
         const std::string otherText = core::Format(
             "The input file %s is also the result of %s, which was not cleaned",
             {other->second, ri.InputFileName});
-        if (auto made = inputStats_.find(targetId); made != inputStats_.end()) {
+        if (auto made = inputStats_.find(otherId); made != inputStats_.end()) {
           task->clashWith = made->second;
           task->clashNotice = otherText;
         } else {
-          inputWarnings_[targetId].push_back(otherText);
+          inputWarnings_[otherId].push_back(otherText);
         }
         return skip(core::Format(
             "The result file %s is also an input of this run (%s): this document was not cleaned",

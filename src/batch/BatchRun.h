@@ -178,6 +178,9 @@ class TBatchRun : public std::enable_shared_from_this<TBatchRun> {
   // those whose document was made, and the warnings for those still to come
   // (another document's result named them).
   std::unordered_map<IdKey, std::string, IdHash> inputs_;
+  // The same by absolute name: an input cleaned in place earlier in the
+  // run is a new file under its old name.
+  std::unordered_map<std::string, IdKey> inputNames_;
   std::unordered_map<IdKey, engine::TStatistics*, IdHash> inputStats_;
   std::unordered_map<IdKey, std::vector<std::string>, IdHash> inputWarnings_;
   std::map<const TAggrConvOpt*, FolderPlan> folderPlans_;

@@ -57,14 +57,18 @@ class CleanCommandTest : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> all = {PELLUCID_CLI};
-    all.insert(all.end(), args.begin(), args.end());
+    // "--sh COMMAND" runs a shell command line instead (limits set with
+    // ulimit before the program starts).
+    const bool shell = !args.empty() && args[0] == "--sh";
+    std::vector<std::string> all = {shell ? "/bin/sh" : PELLUCID_CLI};
+    if (shell) all.push_back("-c");
+    all.insert(all.end(), args.begin() + (shell ? 1 : 0), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
     CliRun r;
-    EXPECT_EQ(posix_spawn(&pid, PELLUCID_CLI, &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
@@ -666,6 +670,232 @@ TEST_F(CleanCommandTest, DamagedProjectsAreRefusedAndLeftAsTheyAre) {
     EXPECT_TRUE(Read(file) == c.bytes);  // unchanged, not printed
     EXPECT_FALSE(fs::exists(Path("p/a.html")));
   }
+}
+
+}  // namespace
+}  // namespace pellucid::cli
+
+namespace pellucid::cli {
+namespace {
+
+// Names of files left by a write that did not finish.
+std::vector<std::string> Leftovers(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.path().filename().string().find(".pellucid-") != std::string::npos)
+      found.push_back(e.path().string());
+  return found;
+}
+
+// A result never replaces another input of the same run, whatever its name:
+// the document whose result it would be is not cleaned, both are told, and
+// the other input is cleaned on its own terms.
+TEST_F(CleanCommandTest, AResultNeverReplacesAnotherInput) {
+  const std::string htm = "<p>from  the htm</p>", html = "<p>from  the html</p>";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"folder", {"clean", Path("site")}},
+      {"folder, two jobs", {"clean", "--jobs", "2", Path("site")}},
+      {"files", {"clean", Path("site/x.htm"), Path("site/x.html")}},
+      {"files, reversed", {"clean", Path("site/x.html"), Path("site/x.htm")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("site"));
+    Write(Path("site/x.htm"), htm);
+    Write(Path("site/x.html"), html);
+    const CliRun r = Cli(c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(Read(Path("site/x.htm")), htm);
+    // x.html was cleaned in place, from its own text, with its backup.
+    EXPECT_EQ(Read(Path("site/x.html")), "<p>from the html");
+    EXPECT_EQ(Read(Path("site/BACKUP/x.html")), html);
+    EXPECT_NE(r.err.find("is also an input of this run"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is also the result of " + Path("site/x.htm") + ", which was not cleaned"),
+              std::string::npos)
+        << r.err;
+  }
+
+  // A project whose first item's result is the second item's input.
+  options::RegisterPersistentClasses();
+  batch::RegisterProjectClasses();
+  Write(Path("p/a.htm"), htm);
+  Write(Path("p/b.html"), html);
+  {
+    batch::TBatchConvOpt project;
+    auto a = project.CreateItem(Path("p/a.htm"), false);
+    a->RI.SetResultFileName(Path("p/b.html"));
+    project.AddItem(std::move(a));
+    auto b = project.CreateItem(Path("p/b.html"), false);
+    b->RI.SetResultFileName(Path("p/b-clean.html"));
+    project.AddItem(std::move(b));
+    ASSERT_TRUE(project.SaveToFile(Path("p/clash.pelcd")));
+  }
+  const CliRun r = Cli({"run", Path("p/clash.pelcd")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(Read(Path("p/b.html")), html);
+  EXPECT_EQ(Read(Path("p/b-clean.html")), "<p>from the html");
+}
+
+// Other names of the input, and backups that would be the input itself.
+TEST_F(CleanCommandTest, OtherNamesOfTheInputLoseNothing) {
+  // A second hard link as the result: that name is cleaned in place, the
+  // input's own name is not moved away.
+  Write(Path("h/a.html"), kDoc);
+  fs::create_hard_link(Path("h/a.html"), Path("h/b.html"));
+  CliRun r = Cli({"clean", Path("h/a.html"), "-o", Path("h/b.html")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(Path("h/a.html")), kDoc);
+  EXPECT_EQ(Read(Path("h/b.html")), kClean);
+  EXPECT_EQ(Read(Path("h/BACKUP/a.html")), kDoc);
+
+  // A link as the result: the file it points to is cleaned, the link stays.
+  Write(Path("s/a.html"), kDoc);
+  fs::create_symlink("a.html", Path("s/b.html"));
+  r = Cli({"clean", Path("s/a.html"), "-o", Path("s/b.html")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(Path("s/b.html")));
+  EXPECT_EQ(Read(Path("s/a.html")), kClean);
+  EXPECT_EQ(Read(Path("s/BACKUP/a.html")), kDoc);
+
+  // The input's own folder as the backup folder: refused, input untouched.
+  Write(Path("d/a.html"), kDoc);
+  r = Cli({"clean", "--in-place", "-s", "BackupFolder=.", Path("d/a.html")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(Read(Path("d/a.html")), kDoc);
+  EXPECT_NE(r.err.find("Error while creating a backup file"), std::string::npos) << r.err;
+  EXPECT_EQ(Leftovers(Path("d")), std::vector<std::string>{});
+}
+
+// Every failure is reported as one: a device is no document, a log or a
+// settings file that cannot be used is a usage error, a write that fails
+// names the file and the system's message.
+TEST_F(CleanCommandTest, FailuresAreNeverReportedAsSuccess) {
+  CliRun r = Cli({"clean", "/dev/zero", "-o", Path("zero.html")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Not a regular file or a named pipe"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("zero.html")));
+  r = Cli({"clean", "/dev/null"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_FALSE(fs::exists("/dev/null.html"));
+
+  Write(Path("a.htm"), kDoc);
+  std::string noise;
+  uint32_t seed = 7;
+  for (int i = 0; i < 400; ++i) noise += static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  Write(Path("noise.ini"), noise);
+  fs::create_directories(Path("logs"));
+  struct Usage {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Usage> usage = {
+      {"log is a folder", {"clean", Path("a.htm"), "--log", Path("logs")}, "cannot write the log"},
+      {"log in a missing folder", {"clean", Path("a.htm"), "--log", Path("none/log.txt")},
+       "cannot write the log"},
+      {"options of random bytes", {"clean", Path("a.htm"), "--options", Path("noise.ini")},
+       "is damaged: line"},
+      {"settings of random bytes", {"clean", Path("a.htm"), "--settings", Path("noise.ini")},
+       "cannot read the settings file"},
+  };
+  for (const Usage& u : usage) {
+    SCOPED_TRACE(u.name);
+    r = Cli(u.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(u.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path("a.html")));
+  }
+
+  // Standard input with -o: the file, not standard output.
+  r = Cli({"clean", "-", "-o", Path("piped.html")}, kDoc);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Read(Path("piped.html")), kClean);
+
+  // A file-size limit makes every write fail, as a full disk does: the
+  // document fails, an earlier result and the input stay whole, and no
+  // temporary file is left.
+  std::string big;
+  while (big.size() < 20000) big += "<p>a  paragraph  of   text</p>\n";
+  Write(Path("big/a.htm"), big);
+  Write(Path("big/a.html"), "earlier result");
+  Write(Path("big/in-place.html"), big);
+  const std::string cli = PELLUCID_CLI;
+  for (const std::string& command :
+       {cli + " clean -s OverwriteWithoutPrompt=True " + Path("big/a.htm"),
+        cli + " clean " + Path("big/in-place.html")}) {
+    SCOPED_TRACE(command);
+    r = Cli({"--sh", "ulimit -f 8; exec " + command});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 failed"), std::string::npos) << r.err;
+    EXPECT_EQ(Read(Path("big/a.html")), "earlier result");
+    EXPECT_EQ(Read(Path("big/in-place.html")), big);
+    EXPECT_EQ(Leftovers(Path("big")), std::vector<std::string>{});
+  }
+}
+
+// File names cannot drive the terminal, and the JSON report is UTF-8.
+TEST_F(CleanCommandTest, NamesAreQuotedForTheTerminalAndTheReport) {
+  const std::string name = Path("e\x1b[2J\x1b]0;title\x07\xff.htm");
+  Write(name, "<p>a</p></b>");
+  const CliRun r = Cli({"clean", "-v", "--report", Path("report.json"), name});
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("e\\x1b[2J\\x1b]0;title\\x07\\xff.htm"), std::string::npos) << r.err;
+  const std::string report = Read(Path("report.json"));
+  EXPECT_EQ(report.find('\xff'), std::string::npos);
+  EXPECT_NE(report.find("\\u001b[2J\\u001b]0;title\\u0007\\u00ff.htm"), std::string::npos) << report;
+}
+
+// A project file names where its results go: results outside the folders of
+// their inputs need consent before the first run of a file this program did
+// not write.
+TEST_F(CleanCommandTest, ResultsOutsideTheInputsFoldersNeedConsent) {
+  options::RegisterPersistentClasses();
+  batch::RegisterProjectClasses();
+  Write(Path("site/a.htm"), kDoc);
+  Write(Path("elsewhere/target.html"), "precious");
+  {
+    batch::TBatchConvOpt project;
+    auto item = project.CreateItem(Path("site/a.htm"), false);
+    item->RI.SetResultFileName(Path("elsewhere/target.html"));
+    project.AddItem(std::move(item));
+    ASSERT_TRUE(project.SaveToFile(Path("site/foreign.pelcd")));
+  }
+  CliRun r = Cli({"run", Path("site/foreign.pelcd")});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("writes results outside the folders of their inputs"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(Path("elsewhere/target.html")), std::string::npos) << r.err;
+  EXPECT_EQ(Read(Path("elsewhere/target.html")), "precious");
+
+  r = Cli({"run", "--allow-outside-results", Path("site/foreign.pelcd")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(Path("elsewhere/target.html")), kClean);
+  fs::remove(Path("elsewhere/target.html"));
+  // Agreed once, the project runs without asking again.
+  r = Cli({"run", Path("site/foreign.pelcd")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(Path("elsewhere/target.html")), kClean);
+}
+
+// A result named with -o is replaced only by a complete new one: killed
+// while the input is still being read, the earlier result stays whole.
+TEST_F(CleanCommandTest, AKilledRunLeavesTheEarlierResultWhole) {
+  Write(Path("out.html"), "earlier result");
+  ASSERT_EQ(mkfifo(Path("pipe.htm").c_str(), 0600), 0);
+  const pid_t pid = Start({"clean", "-v", Path("pipe.htm"), "-o", Path("out.html")}, Path(".stderr"));
+  ASSERT_TRUE(WaitForText(pid, Path(".stderr"), Path("pipe.htm")));
+  kill(pid, SIGKILL);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  EXPECT_EQ(Read(Path("out.html")), "earlier result");
+  EXPECT_EQ(Leftovers(Path("")), std::vector<std::string>{});
 }
 
 }  // namespace
