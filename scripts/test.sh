@@ -14,6 +14,9 @@ scripts/walkthrough.sh build build/walkthrough-screenshots
 # Cleaning on two "hosts" through GNU parallel and ssh, compared with a local
 # run (skipped, with a message, when sshd or parallel is missing).
 scripts/cluster-test.sh build/src/cli/pellucid-cli
+# Abrupt ends of in-place runs with backups (SIGKILL at 100 moments, two
+# quick signals at 200, two runs at once): no input and no original is lost.
+scripts/kill-test.sh build/src/cli/pellucid-cli 100
 # The sanitizers watch the engine, options, batch, services and the command
 # line; the windows' toolkit and its web engine are left out of this build,
 # which keeps the whole run well under an hour on two cores.
