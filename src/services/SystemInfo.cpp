@@ -24,6 +24,7 @@
 #include "options/IniSerializer.h"
 #include "options/Settings.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeWrite.h"
 #include "services/UpdateInfo.h"
 
 namespace pellucid::services {
@@ -279,20 +280,8 @@ void SaveUtf16Text(const std::string& utf8, const std::string& fileName) {
     bytes += static_cast<char>(c & 0xFF);
     bytes += static_cast<char>(c >> 8);
   }
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw platform::SystemError(errno);
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw platform::SystemError(error);
-    }
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
-  if (::close(fd) != 0) throw platform::SystemError(errno);
+  std::string error;
+  if (!platform::WriteFileSafely(fileName, bytes, &error)) throw std::runtime_error(error);
 }
 
 std::string FindSystemInfoTool() {
