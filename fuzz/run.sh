@@ -15,14 +15,16 @@ cd "$root"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELLUCID_BUILD_FUZZ=ON -DPELLUCID_SANITIZE=ON -DPELLUCID_BUILD_TESTS=OFF || exit 1
 # Two cores, possibly shared with another build: never more than two jobs.
-cmake --build "$build" -j2 --target fuzz_passes fuzz_scanner fuzz_ini || exit 1
+cmake --build "$build" -j2 --target fuzz_passes fuzz_scanner fuzz_ini fuzz_project || exit 1
 
 # The seed snippets become inputs of each target: the passes target reads an
 # options block first (length byte 0: options as constructed; otherwise a
 # fixed block of random options), the scanner target two option bytes.
-mkdir -p "$fuzz/corpus-passes" "$fuzz/corpus-scanner" "$fuzz/corpus-ini" "$fuzz/findings"
-# The settings target reads whole files: its seeds go in as they are.
+mkdir -p "$fuzz/corpus-passes" "$fuzz/corpus-scanner" "$fuzz/corpus-ini" "$fuzz/corpus-project" "$fuzz/findings"
+# The settings target reads whole files: its seeds go in as they are; the
+# project target starts from the projects among them.
 cp "$fuzz"/ini-seeds/* "$fuzz/corpus-ini/"
+cp "$fuzz"/ini-seeds/project* "$fuzz/corpus-project/" 2>/dev/null || true
 for seed in "$fuzz"/seeds/*; do
   name=$(basename "$seed")
   { printf '\x00'; cat "$seed"; } >"$fuzz/corpus-passes/default-$name"
@@ -36,11 +38,11 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 failed=0
-for target in passes scanner ini; do
+for target in passes scanner ini project; do
   log=$fuzz/findings/$target.log
   echo "== fuzz_$target for $seconds s (log: $log)"
   "$build/fuzz/fuzz_$target" "$fuzz/corpus-$target" \
-    -dict="$fuzz/$([[ $target == ini ]] && echo ini || echo html).dict" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -dict="$fuzz/$([[ $target == ini || $target == project ]] && echo ini || echo html).dict" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
     -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$fuzz/findings/$target-" >"$log" 2>&1
   status=$?
