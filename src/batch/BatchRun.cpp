@@ -819,6 +819,10 @@ void TBatchRun::MarkTerminated() {
       item.SetStatistics(std::move(fresh));
     }
     stats->AddReport(std::string(kConversionThreadAborted), kIconFatal);
+    // What became of the files: a result is only ever renamed into place
+    // when complete, so an abandoned document wrote nothing.
+    stats->AddReport("The document was abandoned: no result was written and its input is as it was.",
+                     engine::kReportError);
     if (engine::MoreSevere(engine::kStatusTimeout, stats->ErrorCode))
       stats->ErrorCode = engine::kStatusTimeout;
   }

@@ -349,6 +349,12 @@ TEST_P(BatchJobsTest, AHangingDocumentIsAbandonedAndTheProgramGoesOn) {
   EXPECT_EQ(hang.State, kItemTimeout);
   ASSERT_NE(hang.Statistics(), nullptr);
   EXPECT_EQ(hang.Statistics()->ErrorCode, engine::kStatusTimeout);
+  // Its statistics say what became of it.
+  bool abandoned = false;
+  for (int i = 0; i < hang.Statistics()->ErrorMessages.Count(); ++i)
+    abandoned = abandoned || hang.Statistics()->ErrorMessages.At<engine::TReportItem>(i)
+                                     ->ShortDescription.find("The document was abandoned") == 0;
+  EXPECT_TRUE(abandoned);
   EXPECT_EQ(last.State, kItemIdle);
   EXPECT_EQ(last.Statistics(), nullptr);
   // (A parallel job may have cleaned it meanwhile; the run did not finish it.)
