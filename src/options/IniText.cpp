@@ -123,9 +123,9 @@ void WriteFileBytes(const std::string& fileName, bool append,
   if (!append) {
     // A file replaced as a whole goes through the safe way of writing: the
     // old one stays whole until the new one is complete.
-    std::string error;
-    if (!platform::WriteFileSafely(fileName, produce(true), &error))
-      throw std::runtime_error(error);
+    int code = 0;
+    if (!platform::WriteFileSafely(fileName, produce(true), nullptr, &code))
+      throw platform::SystemError(code ? code : EIO);
     return;
   }
   const int mode = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? 0 : O_TRUNC);

@@ -233,19 +233,24 @@ bool SafeWriteStep(std::string_view step, std::string* error) {
 
 SafeFile::~SafeFile() { Abandon(); }
 
+void SafeFile::Fail(std::string* error, int code) {
+  errorCode_ = code;
+  SetError(error, code);
+}
+
 bool SafeFile::Begin(const std::string& target, std::string* error,
                      const std::string& accessModel) {
   Abandon();
   target_ = FinalTarget(target);
   struct stat st;
   if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    SetError(error, EISDIR);
+    Fail(error, EISDIR);
     return false;
   }
   std::string pattern = TempPattern(target_);
   fd_ = CreatePendingFile(pattern, 4);
   if (fd_ < 0) {
-    SetError(error, errno);
+    Fail(error, errno);
     return false;
   }
   temp_ = std::move(pattern);
@@ -263,12 +268,15 @@ bool SafeFile::Begin(const std::string& target, std::string* error,
 
 bool SafeFile::Write(const void* data, size_t n, std::string* error) {
   if (fd_ < 0) {
-    SetError(error, EBADF);
+    Fail(error, EBADF);
     return false;
   }
-  if (!SafeWriteStep("write", error)) return false;
+  if (!SafeWriteStep("write", error)) {
+    errorCode_ = EIO;
+    return false;
+  }
   if (int code = WriteAll(fd_, static_cast<const char*>(data), n)) {
-    SetError(error, code);
+    Fail(error, code);
     return false;
   }
   written_ += static_cast<int64_t>(n);
@@ -280,21 +288,22 @@ int64_t SafeFile::Size() const { return written_; }
 bool SafeFile::Finish(std::string* error) {
   if (finished_) return true;
   if (fd_ < 0) {
-    SetError(error, EBADF);
+    Fail(error, EBADF);
     return false;
   }
   bool ok = true;
   if (::fsync(fd_) != 0) {
-    SetError(error, errno);
+    Fail(error, errno);
     ok = false;
   }
   // The descriptor is gone whatever close says; an error can still mean
   // lost bytes (a full disk on a network share).
   if (::close(std::exchange(fd_, -1)) != 0 && ok) {
-    SetError(error, errno);
+    Fail(error, errno);
     ok = false;
   }
   ok = ok && SyncFolder(FolderOf(temp_), error) && SafeWriteStep("temp-written", error);
+  if (!ok && errorCode_ == 0) errorCode_ = EIO;
   if (!ok) {
     Abandon();
     return false;
@@ -306,11 +315,12 @@ bool SafeFile::Finish(std::string* error) {
 bool SafeFile::Commit(std::string* error) {
   if (!Finish(error)) return false;
   if (!SafeWriteStep("before-rename", error)) {
+    errorCode_ = EIO;
     Abandon();
     return false;
   }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    SetError(error, errno);
+    Fail(error, errno);
     Abandon();
     return false;
   }
@@ -334,9 +344,12 @@ void SafeFile::Abandon() {
   written_ = -1;
 }
 
-bool WriteFileSafely(const std::string& target, std::string_view bytes, std::string* error) {
+bool WriteFileSafely(const std::string& target, std::string_view bytes, std::string* error,
+                     int* code) {
   SafeFile file;
-  return file.Begin(target, error) && file.Write(bytes, error) && file.Commit(error);
+  const bool ok = file.Begin(target, error) && file.Write(bytes, error) && file.Commit(error);
+  if (code) *code = ok ? 0 : file.ErrorCode();
+  return ok;
 }
 
 bool SameContent(int a, int b) {

@@ -77,21 +77,28 @@ class SafeFile {
   void Abandon();
 
   bool IsOpen() const { return fd_ >= 0; }
+  // The errno of the last failure.
+  int ErrorCode() const { return errorCode_; }
   int Handle() const { return fd_; }
   const std::string& Target() const { return target_; }
   const std::string& TempName() const { return temp_; }
 
  private:
   int fd_ = -1;
+  int errorCode_ = 0;
   bool finished_ = false;
   int64_t written_ = -1;
+  void Fail(std::string* error, int code);
+
   std::string target_;  // the final target (links followed)
   std::string temp_;
 };
 
 // Writes `bytes` to `target` through a SafeFile. On failure *error holds
-// the system's message.
-bool WriteFileSafely(const std::string& target, std::string_view bytes, std::string* error);
+// the system's message and *code its errno (EIO for a failure a test hook
+// made).
+bool WriteFileSafely(const std::string& target, std::string_view bytes, std::string* error,
+                     int* code = nullptr);
 
 // The backup of an input that is about to be replaced. `input` is an open
 // descriptor of the bytes to keep (the file as it was read). The backup

@@ -270,5 +270,23 @@ TEST_F(PropertyStore, Files) {
                platform::SystemError);
 }
 
+// A settings file that does not parse completely is not read in part: it
+// is kept for the user as NAME.damaged, and the defaults stand.
+TEST_F(PropertyStore, ADamagedFileIsKeptAndNotRead) {
+  const std::string damaged = Utf16File("[X]\nValue=9\nthis line is no setting\n");
+  test::WriteFile(File(), damaged);
+  TChild child;
+  child.Value = 5;
+  Load({&child}, {"X"});
+  EXPECT_EQ(child.Value, 5);
+  EXPECT_EQ(test::ReadFile(File() + ".damaged"), damaged);
+  EXPECT_FALSE(platform::FileExists(File()));
+  Save({&child}, {"X"});
+  child.Value = 0;
+  Load({&child}, {"X"});
+  EXPECT_EQ(child.Value, 5);
+  EXPECT_EQ(test::ReadFile(File() + ".damaged"), damaged);
+}
+
 }  // namespace
 }  // namespace pellucid::options

@@ -177,6 +177,20 @@ TEST_F(SettingsTest, MissingOrDamagedFilesLeaveDefaults) {
   EXPECT_EQ(OptOf(missing).BlockTags.Text(), defaults.BlockTags.Text());
 }
 
+// An options file that does not parse completely is refused with its line;
+// nothing of it is used.
+TEST_F(SettingsTest, ADamagedOptionsFileIsRefusedWithItsLine) {
+  test::WriteFile(Path("damaged.ini"), "[OPTIONS]\r\nSafeChars=abc\r\nno equals sign here\r\n");
+  TSettings settings;
+  std::string message;
+  LoadOptionsFile(settings, Path("damaged.ini"), kOptionsSection,
+                  [&](const std::string& text) { message = text; });
+  EXPECT_NE(message.find("\"" + Path("damaged.ini") + "\" is damaged: line 3"), std::string::npos)
+      << message;
+  ASSERT_NE(settings.Opt(), nullptr);
+  EXPECT_EQ(OptOf(settings).SafeChars, TOpt().SafeChars);
+}
+
 TEST_F(SettingsTest, TemplateNeedsAnOptionClass) {
   try {
     TOptTemplate t(nullptr);
