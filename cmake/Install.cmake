@@ -1,6 +1,6 @@
 # What goes with the programs once installed, whether or not the desktop
 # program is built: the manual page, bash completion, the desktop entry and
-# the icon; and the Debian package that carries them all.
+# the icons; and the Debian package that carries them all.
 include(GNUInstallDirs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/share/man/pellucid-cli.1
@@ -9,8 +9,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/share/bash-completion/pellucid-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/share/applications/pellucid.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The icon as drawn, and rendered from it at the sizes menus and panels ask
+# for, so that no theme has to scale it down itself.
 install(FILES ${PROJECT_SOURCE_DIR}/share/icons/hicolor/scalable/apps/pellucid.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/share/icons/hicolor/${size}x${size}/apps/pellucid.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pellucid)

@@ -16,6 +16,7 @@
 #include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
 #include "batch/ProjectCommands.h"
+#include "batch/ProjectRun.h"
 #include "core/StringUtils.h"
 #include "batch/StatisticsRows.h"
 #include "cli/Interrupts.h"
@@ -82,25 +83,19 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
     err << "pellucid-cli: " << error << '\n';
     return batch::TBatchOutcome::boOpenFailed;
   }
+  // The project's commands that are not to run are left out by every
+  // converter of the run.
   auto skipped = request.skippedCommands;
   auto commandFilter = [skipped](const std::string& command) { return skipped.count(command) == 0; };
   converter->SetCommandFilter(commandFilter);
-  auto signals = std::make_shared<batch::TBatchSignals>();
-  converter->SetBatchSignals(signals);
-  // The indicator measures the progress for the stalling check.
-  auto indicator = std::make_shared<batch::TIntfProgressIndicator>();
-  indicator->SetBatchSignals(signals);
-  converter->SetProgressIndicator(indicator.get());
-  // Questions of the cleaning (overwrite a result?) are asked on the
-  // terminal; the time they take is not conversion time.
-  auto question = std::make_shared<TTerminalQuestion>(
-      std::cin, err, TTerminalQuestion::StandardStreamsAreTerminals());
-  indicator->SetQuestion(question.get());
-  indicator->SetWatchdog(converter.get());
+  batch::TProjectRunSetup setup;
+  setup.project = project;
+  setup.converter = converter;
   auto log = std::make_shared<batch::TConversionLogger>();
   if (!request.logFile.empty()) {
     // A log that cannot be written is a usage error, found before the run.
-    const int fd = ::open(request.logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd =
+        ::open(request.logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
       err << "pellucid-cli: cannot write the log \"" << TerminalText(request.logFile)
           << "\": " << platform::SystemErrorMessage(errno) << '\n';
@@ -109,48 +104,59 @@ batch::TBatchOutcome ExecuteBatch(const std::shared_ptr<batch::TBatchConvOpt>& p
     ::close(fd);
     log->SetLogFileName(request.logFile);
   }
-  converter->SetConversionLog(log.get());
-
-  auto run = std::make_shared<batch::TBatchRun>(*project, *converter, log.get(), indicator.get());
-  run->KeepAlive(project);
-  run->KeepAlive(converter);
-  run->KeepAlive(log);
-  run->KeepAlive(indicator);
-  run->KeepAlive(signals);
-  run->KeepAlive(question);
-  if (request.jobs > 1)
-    run->SetJobs(request.jobs, [commandFilter] {
-      auto job = std::make_shared<batch::THTMLFileConverter>();
-      job->SetCommandFilter(commandFilter);
-      return job;
-    });
+  setup.log = log;
+  // Questions of the cleaning (overwrite a result?) are asked on the
+  // terminal; the time they take is not conversion time.
+  auto question = std::make_shared<TTerminalQuestion>(
+      std::cin, err, TTerminalQuestion::StandardStreamsAreTerminals());
+  setup.question = question.get();
+  setup.keepAlive.push_back(question);
+  setup.jobs = request.jobs;
+  setup.jobConverter = [commandFilter] {
+    auto job = std::make_shared<batch::THTMLFileConverter>();
+    job->SetCommandFilter(commandFilter);
+    return job;
+  };
   // A bar on a terminal; elsewhere a line per document only when verbose.
   std::shared_ptr<TTerminalProgress> progress;
   const bool terminal = TTerminalProgress::StandardErrorIsTerminal();
   if (request.progress && request.verbosity != TVerbosity::vbQuiet &&
       (terminal || request.verbosity == TVerbosity::vbVerbose)) {
     progress = std::make_shared<TTerminalProgress>(err, terminal, TTerminalProgress::TerminalWidth());
-    run->KeepAlive(progress);
-    run->SetProgressCallback([progress](const batch::TRunProgress& p) { progress->Update(p); });
+    setup.keepAlive.push_back(progress);
+    setup.onProgress = [progress](const batch::TRunProgress& p) { progress->Update(p); };
   }
   // Ctrl+C does what the Abort button does once confirmed: the buttons go
   // off (so the stop request outlives the next document's reset), cancel
   // and run are set.
-  TInterruptScope interrupts([indicator] {
-    indicator->AbortRequest(batch::TAbortRequest::arSet);
-    indicator->AbortNotice();
-  });
-  batch::TBatchOutcome outcome;
-  try {
-    outcome = batch::TBatchRun::RunOnConversionThread(run, kind);
-  } catch (const std::exception& e) {
+  std::unique_ptr<TInterruptScope> interrupts;
+  setup.makeView = [&interrupts](batch::TIntfProgressIndicator& indicator) {
+    interrupts = std::make_unique<TInterruptScope>([&indicator] {
+      indicator.AbortRequest(batch::TAbortRequest::arSet);
+      indicator.AbortNotice();
+    });
+    return std::shared_ptr<batch::IProgressView>();
+  };
+  batch::TBatchOutcome outcome = batch::TBatchOutcome::boFinished;
+  std::exception_ptr failure;
+  setup.onEnd = [&](batch::TBatchOutcome end, std::exception_ptr e) {
+    outcome = end;
+    failure = e;
+  };
+  const auto indicator = batch::RunProject(std::move(setup), kind);
+  const bool interrupted = interrupts && interrupts->Interrupted();
+  interrupts.reset();
+  if (progress) progress->Finish();
+  if (failure) {
     // Already in the log as "Exception: ..."; the run did not finish.
-    if (progress) progress->Finish();
-    err << "pellucid-cli: " << e.what() << '\n';
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      err << "pellucid-cli: " << e.what() << '\n';
+    }
     return batch::TBatchOutcome::boTerminated;
   }
-  if (progress) progress->Finish();
-  if (interrupts.Interrupted())
+  if (interrupted)
     err << "pellucid-cli: the run was stopped by a signal; documents after the one in work were "
            "not cleaned\n";
   // A conversion that was abandoned may still hold a temporary file: it is

@@ -6,14 +6,13 @@
 #include <QPointer>
 #include <QTreeView>
 #include <set>
-#include <thread>
 
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
-#include "batch/BatchSignals.h"
 #include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
 #include "batch/ProgressIndicator.h"
+#include "batch/ProjectRun.h"
 #include "batch/TraceLog.h"
 #include "options/CommandLineOptions.h"
 #include "ui/batch/ProgressForm.h"
@@ -45,16 +44,6 @@ void TfmMain::StartRun(bool all) {
   converter_->SetCommandFilter(
       [skipped](const std::string& command) { return skipped.count(command) == 0; });
 
-  auto signals = std::make_shared<batch::TBatchSignals>();
-  auto indicator = std::make_shared<batch::TIntfProgressIndicator>();
-  indicator->SetBatchSignals(signals);
-  indicator->SetQuestion(questions_.get());
-  indicator->SetWatchdog(converter_.get());
-  indicator->SetTitle("HTML Optimization progress...");
-  converter_->SetBatchSignals(signals);
-  converter_->SetProgressIndicator(indicator.get());
-  converter_->SetConversionLog(logger_.get());
-
   // The log tells which item got which state; the window takes it on its
   // own thread (the list shows a copy of the rows while the run owns the
   // items).
@@ -72,50 +61,40 @@ void TfmMain::StartRun(bool all) {
     });
   });
 
-  auto run = std::make_shared<batch::TBatchRun>(*project_, *converter_, logger_.get(), indicator.get());
-  run->KeepAlive(project_);
-  run->KeepAlive(converter_);
-  run->KeepAlive(logger_);
-  run->KeepAlive(indicator);
-  run->KeepAlive(signals);
-
   model_->Freeze();
   running_ = true;
   UpdateCommands();
+  if (statisticsSaver_) statisticsSaver_->DetachStatistics();
 
+  batch::TProjectRunSetup setup;
+  setup.project = project_;
+  setup.converter = converter_;
+  setup.log = logger_;
+  setup.question = questions_.get();
+  setup.title = "HTML Optimization progress...";
   // The progress window: the conversion thread starts once it is shown,
   // and the run's end closes it.
-  std::shared_ptr<TQtProgressView> view(new TQtProgressView(*indicator, this),
-                                        [](TQtProgressView* v) { v->deleteLater(); });
-  progressView_ = view;
-  indicator->SetView(view.get());
-  run->KeepAlive(view);
-  view->OnFormCreated = [self](TProgressForm* form) {
-    form->OnTray = [self](bool toTray) {
-      if (!self) return;
-      if (toTray)
-        self->showMinimized();
-      else
-        self->showNormal();
+  setup.makeView = [this, self](batch::TIntfProgressIndicator& indicator) {
+    std::shared_ptr<TQtProgressView> view(new TQtProgressView(indicator, this),
+                                          [](TQtProgressView* v) { v->deleteLater(); });
+    progressView_ = view;
+    view->OnFormCreated = [self](TProgressForm* form) {
+      form->OnTray = [self](bool toTray) {
+        if (!self) return;
+        if (toTray)
+          self->showMinimized();
+        else
+          self->showNormal();
+      };
     };
+    return std::static_pointer_cast<batch::IProgressView>(view);
   };
-  if (statisticsSaver_) statisticsSaver_->DetachStatistics();
-  indicator->SetStartCallback([run, kind, self] {
-    batch::Trace("Starting conversion thread");
-    std::thread([run, kind, self] {
-      batch::TBatchOutcome outcome = batch::TBatchOutcome::boFinished;
-      try {
-        outcome = batch::TBatchRun::RunOnConversionThread(run, kind);
-      } catch (const std::exception& e) {
-        batch::Trace(std::string("Run ended with an exception: ") + e.what());
-      }
-      QMetaObject::invokeMethod(qApp, [self, outcome] {
-        if (self) self->RunEndedOnUiThread(static_cast<int>(outcome));
-      });
-    }).detach();
-    return true;
-  });
-  indicator->StartProgress(false);
+  setup.onEnd = [self](batch::TBatchOutcome outcome, std::exception_ptr) {
+    QMetaObject::invokeMethod(qApp, [self, outcome] {
+      if (self) self->RunEndedOnUiThread(static_cast<int>(outcome));
+    });
+  };
+  batch::RunProject(std::move(setup), kind);
 }
 
 void TfmMain::RunEndedOnUiThread(int outcome) {
