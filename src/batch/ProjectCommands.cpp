@@ -9,6 +9,7 @@
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
 #include "core/StringUtils.h"
+#include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/SafeWrite.h"
 #include "platform/SettingsFolder.h"
@@ -117,6 +118,53 @@ bool TCommandApprovals::Save() const {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(fileName_).parent_path(), ignored);
   return platform::WriteFileSafely(fileName_, text.str(), nullptr);
+}
+
+namespace {
+
+// True when `path` lies in `folder` or below it.
+bool Within(const std::string& folder, const std::string& path) {
+  const std::string base = platform::IncludeTrailingPathDelimiter(platform::ExpandFileName(folder));
+  return core::StartsWith(platform::ExpandFileName(path), base);
+}
+
+}  // namespace
+
+std::vector<std::string> OutsideResults(const TBatchConvOpt& project, TRunKind kind) {
+  std::vector<std::string> outside;
+  for (int i = 0; i < project.Count(); ++i) {
+    const TAggrConvOpt& item = *project.Item(i);
+    if (!TBatchRun::TakesPart(item, kind)) continue;
+    const std::string input = item.RI.InputFileName;
+    const std::string result = item.RI.ResultFileName();
+    const std::string inputFolder =
+        item.RI.IsFolder ? input : platform::ExtractFileDir(platform::ExpandFileName(input));
+    if (!result.empty() && !Within(inputFolder, result))
+      outside.push_back(platform::ExpandFileName(result));
+  }
+  return outside;
+}
+
+std::string ResultApprovalsFile() { return platform::SettingsFolder("Pellucid") + "/results.txt"; }
+
+std::vector<std::string> UnapprovedOutsideResults(const std::string& projectFile,
+                                                  const TBatchConvOpt& project, TRunKind kind) {
+  std::vector<std::string> unapproved;
+  const std::vector<std::string> outside = OutsideResults(project, kind);
+  if (outside.empty()) return unapproved;
+  const TCommandApprovals approvals(ResultApprovalsFile());
+  for (const std::string& result : outside)
+    if (approvals.Answer(projectFile, result) != TCommandApprovals::caRun)
+      unapproved.push_back(result);
+  return unapproved;
+}
+
+void RememberOutsideResults(const std::string& projectFile, const TBatchConvOpt& project,
+                            TRunKind kind) {
+  const std::vector<std::string> unapproved = UnapprovedOutsideResults(projectFile, project, kind);
+  if (unapproved.empty()) return;
+  TCommandApprovals approvals(ResultApprovalsFile());
+  for (const std::string& result : unapproved) approvals.Remember(projectFile, result, true);
 }
 
 }  // namespace pellucid::batch

@@ -24,6 +24,23 @@ std::vector<std::string> ProjectCommands(const TBatchConvOpt& project, TRunKind 
 // quotes when it holds a blank or a quote (inner quotes doubled).
 std::string CommandArgumentsText(const std::string& command);
 
+// A project file also names where its results go. The results of the items
+// taking part that lie outside the folders of their inputs (a file item's
+// folder, a folder item's own folder), as absolute names: before the first
+// run of a project file this program did not write, they are shown and
+// agreed to.
+std::vector<std::string> OutsideResults(const TBatchConvOpt& project, TRunKind kind);
+// Where the agreed outside results are kept: "results.txt" in the settings
+// folder, in the form of the command answers (project file, result).
+std::string ResultApprovalsFile();
+// The outside results that are not agreed to yet for this project file.
+std::vector<std::string> UnapprovedOutsideResults(const std::string& projectFile,
+                                                  const TBatchConvOpt& project, TRunKind kind);
+// Records the outside results of a project file this program wrote, or
+// whose results the user agreed to.
+void RememberOutsideResults(const std::string& projectFile, const TBatchConvOpt& project,
+                            TRunKind kind);
+
 // Answers about project commands, kept in one file of the settings folder:
 // a line per answer, "run" or "skip", the project file and the command,
 // separated by tabs (tabs, line ends and backslashes escaped).

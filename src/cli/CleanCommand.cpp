@@ -9,6 +9,7 @@
 
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
+#include "batch/ProjectCommands.h"
 #include "cli/RunCommand.h"
 #include "cli/TerminalQuestion.h"
 #include "core/Messages.h"
@@ -187,7 +188,7 @@ int CleanAsProject(const CleanRequest& request, const TOpt& opt,
       exitStatus = 1;
     } else {
       // This program wrote the project: its results are where it was told.
-      RememberOutsideResults(savedPath, *project);
+      batch::RememberOutsideResults(savedPath, *project, batch::TRunKind::rkAllChecked);
     }
   }
   return exitStatus;

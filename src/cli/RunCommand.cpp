@@ -263,42 +263,6 @@ int FinishRun(const batch::TBatchConvOpt& project, batch::TRunKind kind,
   return 1;
 }
 
-std::string ResultApprovalsFile() {
-  return options::ProgramSettingsFolder() + "/results.txt";
-}
-
-namespace {
-
-// True when `path` lies in `folder` or below it.
-bool Within(const std::string& folder, const std::string& path) {
-  const std::string base = platform::IncludeTrailingPathDelimiter(platform::ExpandFileName(folder));
-  return core::StartsWith(platform::ExpandFileName(path), base);
-}
-
-}  // namespace
-
-std::vector<std::string> OutsideResults(const batch::TBatchConvOpt& project, batch::TRunKind kind) {
-  std::vector<std::string> outside;
-  for (int i = 0; i < project.Count(); ++i) {
-    const batch::TAggrConvOpt& item = *project.Item(i);
-    if (!batch::TBatchRun::TakesPart(item, kind)) continue;
-    const std::string input = item.RI.InputFileName;
-    const std::string result = item.RI.ResultFileName();
-    const std::string inputFolder = item.RI.IsFolder ? input : platform::ExtractFileDir(
-                                                                   platform::ExpandFileName(input));
-    if (!result.empty() && !Within(inputFolder, result))
-      outside.push_back(platform::ExpandFileName(result));
-  }
-  return outside;
-}
-
-void RememberOutsideResults(const std::string& projectFile, const batch::TBatchConvOpt& project) {
-  batch::TCommandApprovals approvals(ResultApprovalsFile());
-  for (const std::string& result : OutsideResults(project, batch::TRunKind::rkAllChecked))
-    if (approvals.Answer(projectFile, result) != batch::TCommandApprovals::caRun)
-      approvals.Remember(projectFile, result, true);
-}
-
 int RunProject(const std::string& projectName, const std::vector<int>& selected,
                const BatchRequest& request, std::ostream& err) {
   // Loading makes the project's folder the current one: the name must not
@@ -336,12 +300,8 @@ int RunProject(const std::string& projectName, const std::vector<int>& selected,
 
   // A project file names where its results go and what runs after each
   // document: both are shown and agreed to before anything runs.
-  batch::TCommandApprovals resultApprovals(ResultApprovalsFile());
-  const std::vector<std::string> outside = OutsideResults(*project, kind);
-  std::vector<std::string> unapproved;
-  for (const std::string& result : outside)
-    if (resultApprovals.Answer(projectFile, result) != batch::TCommandApprovals::caRun)
-      unapproved.push_back(result);
+  const std::vector<std::string> unapproved =
+      batch::UnapprovedOutsideResults(projectFile, *project, kind);
   if (!unapproved.empty()) {
     std::ostringstream text;
     text << "pellucid-cli: the project \"" << projectFile
@@ -353,7 +313,7 @@ int RunProject(const std::string& projectName, const std::vector<int>& selected,
       return 2;
     }
     err << TerminalText(text.str()) << std::flush;
-    for (const std::string& result : unapproved) resultApprovals.Remember(projectFile, result, true);
+    batch::RememberOutsideResults(projectFile, *project, kind);
   }
   BatchRequest runRequest = request;
   {
@@ -395,7 +355,7 @@ int RunProject(const std::string& projectName, const std::vector<int>& selected,
     err << "pellucid-cli: cannot save the statistics into \"" << TerminalText(projectFile) << "\"\n";
     exitStatus = 1;
   } else {
-    RememberOutsideResults(projectFile, *project);
+    batch::RememberOutsideResults(projectFile, *project, batch::TRunKind::rkAllChecked);
   }
   return exitStatus;
 }

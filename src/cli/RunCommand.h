@@ -44,15 +44,6 @@ struct BatchRequest {
   std::set<std::string> skippedCommands;
 };
 
-// The results of the items taking part that lie outside the folders of
-// their inputs (a file item's folder, a folder item's own folder), as
-// absolute names.
-std::vector<std::string> OutsideResults(const batch::TBatchConvOpt& project, batch::TRunKind kind);
-// Where the agreed outside results are remembered ("results.txt" in the
-// settings folder), and recording those of a project this program writes.
-std::string ResultApprovalsFile();
-void RememberOutsideResults(const std::string& projectFile, const batch::TBatchConvOpt& project);
-
 // Reads the watchdog limits of section "Root.Converter" of a settings file,
 // then applies those of the request. False with `error` when the file cannot
 // be read or a limit is not accepted.

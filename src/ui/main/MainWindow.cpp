@@ -25,6 +25,7 @@
 #include "batch/BatchSignals.h"
 #include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
+#include "batch/ProjectCommands.h"
 #include "batch/ProgressIndicator.h"
 #include "batch/TraceLog.h"
 #include "core/Messages.h"
@@ -699,6 +700,8 @@ bool TfmMain::SaveProjectTo(const QString& fileName) {
     Boxes().Error(this, DisplayText(e.what()));
     return false;
   }
+  // This program wrote the file: its results are where the user put them.
+  batch::RememberOutsideResults(project_->FileName(), *project_, batch::TRunKind::rkAllChecked);
   // The name is only recorded: the project in memory is the one saved.
   stOpt_.ChangeProject(project_->FileName(), true, false);
   SetSaved(true);

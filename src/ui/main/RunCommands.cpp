@@ -37,6 +37,9 @@ void TfmMain::StartRun(bool all) {
     for (int i = 0; i < project_->Count(); ++i) selected += project_->Item(i)->Tag & 1;
     project_->ItemsToProcess = selected;
   }
+  if (!TCommandQuestion::Instance().ConfirmOutsideResults(*project_, kind, stOpt_.AutoStart,
+                                                          logger_.get(), this))
+    return;
   std::set<std::string> skipped;
   if (!TCommandQuestion::Instance().Confirm(*project_, kind, stOpt_.AutoStart, logger_.get(), this,
                                             skipped))

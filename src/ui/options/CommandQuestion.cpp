@@ -81,4 +81,34 @@ bool TCommandQuestion::Confirm(const batch::TBatchConvOpt& project, batch::TRunK
   return true;
 }
 
+bool TCommandQuestion::ConfirmOutsideResults(const batch::TBatchConvOpt& project,
+                                             batch::TRunKind kind, bool unattended,
+                                             options::IConversionLog* log, QWidget* parent) {
+  // A project that never came from a file holds only what was entered here.
+  if (project.FileName().empty()) return true;
+  const std::vector<std::string> unapproved =
+      batch::UnapprovedOutsideResults(project.FileName(), project, kind);
+  if (unapproved.empty()) return true;
+  if (unattended) {
+    if (log)
+      log->AddLine("The project \"" + project.FileName() +
+                       "\" was not run: it writes results outside the folders of their inputs, "
+                       "which an unattended run cannot agree to. The next interactive run asks.",
+                   kLogIconNotice);
+    return false;
+  }
+  QString text = QStringLiteral("The project writes results outside the folders of their inputs:\n");
+  constexpr size_t kShown = 10;
+  for (size_t i = 0; i < unapproved.size() && i < kShown; ++i)
+    text += QStringLiteral("  ") + ToQ(unapproved[i]) + QStringLiteral("\n");
+  if (unapproved.size() > kShown)
+    text += QStringLiteral("  ... and %1 more\n").arg(unapproved.size() - kShown);
+  text += QStringLiteral("Run it and write these files?\n(The answer is remembered for this project file.)");
+  if (Boxes().MessageBox(parent, text, TMsgDlgType::mtConfirmation, mbYesNo, QString(), mbNo) !=
+      TModalResult::mrYes)
+    return false;
+  batch::RememberOutsideResults(project.FileName(), project, kind);
+  return true;
+}
+
 }  // namespace pellucid::ui

@@ -38,6 +38,13 @@ class TCommandQuestion {
   bool Confirm(const batch::TBatchConvOpt& project, batch::TRunKind kind, bool unattended,
                options::IConversionLog* log, QWidget* parent, std::set<std::string>& skipped);
 
+  // Before a run of a project file: its results outside the folders of
+  // their inputs that were not agreed to yet are listed and agreed to once
+  // (No is the default). An unattended run does not run such a project and
+  // says so in the log. False when the run must not start.
+  bool ConfirmOutsideResults(const batch::TBatchConvOpt& project, batch::TRunKind kind,
+                             bool unattended, options::IConversionLog* log, QWidget* parent);
+
   // Where the answers are kept (tests); empty: the settings folder's file.
   void SetApprovalsFile(const std::string& fileName);
   void Reset() { entered_.clear(); }

@@ -15,6 +15,7 @@
 
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
+#include "batch/ProjectCommands.h"
 #include "engine/Options.h"
 #include "options/IConversionLog.h"
 #include "options/Settings.h"
@@ -281,6 +282,54 @@ class EditorsTest : public QObject {
     QCOMPARE(boxes_->shown.size(), size_t(3));
     q.Reset();
     q.SetApprovalsFile({});
+  }
+
+  // A project file names where its results go: those outside the folders
+  // of their inputs are agreed to once per project file, No being the
+  // default; an unattended run does not run such a project; a project this
+  // program saved asks nothing.
+  void resultsOutsideTheInputsFoldersAreAgreedToOnce() {
+    qputenv("PELLUCID_SETTINGS_DIR", (dir_->path() + QStringLiteral("/settings")).toUtf8());
+    TCommandQuestion& q = TCommandQuestion::Instance();
+    const std::string file = FromQ(dir_->path() + QStringLiteral("/foreign.pelcd"));
+    const std::string outside = FromQ(dir_->path() + QStringLiteral("/elsewhere/a.html"));
+    {
+      batch::TBatchConvOpt project;
+      auto item = project.CreateItem(FromQ(dir_->path() + QStringLiteral("/site/a.htm")), false);
+      item->RI.SetResultFileName(outside);
+      project.AddItem(std::move(item));
+      QVERIFY(project.SaveToFile(file));
+    }
+    batch::TBatchConvOpt project;
+    project.LoadFromFile(file);
+    TRecordedLog log;
+    const auto all = batch::TRunKind::rkAllChecked;
+    const size_t before = boxes_->shown.size();
+
+    QVERIFY(!q.ConfirmOutsideResults(project, all, true, &log, nullptr));
+    QCOMPARE(boxes_->shown.size(), before);
+    QVERIFY(QString::fromStdString(log.lines.back()).contains(QStringLiteral("unattended")));
+
+    boxes_->answers.push_back(TModalResult::mrNo);
+    QVERIFY(!q.ConfirmOutsideResults(project, all, false, &log, nullptr));
+    QCOMPARE(boxes_->shown.size(), before + 1);
+    QVERIFY(boxes_->LastText().contains(QString::fromStdString(outside)));
+    QCOMPARE(boxes_->shown.back().defaultButton, mbNo);
+    boxes_->answers.push_back(TModalResult::mrYes);
+    QVERIFY(q.ConfirmOutsideResults(project, all, false, &log, nullptr));
+    // Agreed once: not asked again, also unattended.
+    QVERIFY(q.ConfirmOutsideResults(project, all, true, &log, nullptr));
+    QCOMPARE(boxes_->shown.size(), before + 2);
+
+    // A project written by this program with such a result asks nothing.
+    const std::string own = FromQ(dir_->path() + QStringLiteral("/own.pelcd"));
+    QVERIFY(project.SaveToFile(own));
+    batch::RememberOutsideResults(own, project, all);
+    batch::TBatchConvOpt reloaded;
+    reloaded.LoadFromFile(own);
+    QVERIFY(q.ConfirmOutsideResults(reloaded, all, true, &log, nullptr));
+    QCOMPARE(boxes_->shown.size(), before + 2);
+    qunsetenv("PELLUCID_SETTINGS_DIR");
   }
 };
 
