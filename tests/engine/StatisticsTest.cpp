@@ -73,6 +73,31 @@ TEST(FileSlot, SizeAndHtmlBitAsStored) {
   EXPECT_EQ(FileSlotSize(EncodeFileSlot(0x7FFFFFFF, false)), 0x7FFFFFFF);
 }
 
+// Sizes of 2 GB and more: the slot keeps them whole (a stored list of
+// smaller ones reads as before), and the records are stored as integers of
+// any size.
+TEST(FileSlot, SizesBeyond32Bits) {
+  for (const int64_t size : {int64_t{0x80000000}, int64_t{2300000000}, int64_t{5} << 40}) {
+    for (const bool html : {true, false}) {
+      SCOPED_TRACE(size);
+      const intptr_t slot = EncodeFileSlot(size, html);
+      EXPECT_EQ(FileSlotSize(slot), size);
+      EXPECT_EQ(FileSlotIsHtml(slot), html);
+    }
+  }
+  for (const char* name : {"InputFileSize"}) {
+    EXPECT_EQ(TStatistics::StaticClassInfo().FindProperty(name)->kind, core::PropKind::Integer);
+    EXPECT_EQ(TStatistics::StaticClassInfo().FindProperty(name)->maxValue, INT64_MAX);
+  }
+  EXPECT_EQ(TOutputFileInfo::StaticClassInfo().FindProperty("Filesize")->kind, core::PropKind::Integer);
+  TStatistics st;
+  st.InputFileSize = 2300000000;
+  st.AddOutputFile("big.html", 2200000000, true);
+  EXPECT_EQ(st.TotalInputSize(), 2300000000);
+  EXPECT_EQ(st.TotalOutputSize(), 2200000000);
+  EXPECT_EQ(st.Ratio(), 95);
+}
+
 TEST(OutputFiles, RecordsFollowTheNameList) {
   TStatistics st;
   st.AddOutputFile("/site/page.html", 2048, true);
