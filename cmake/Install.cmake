@@ -31,6 +31,9 @@ add_custom_target(pellucid_gzipped ALL DEPENDS ${PELLUCID_GZIPPED})
 install(FILES ${CMAKE_BINARY_DIR}/share/gz/changelog.gz ${PROJECT_SOURCE_DIR}/share/doc/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pellucid)
 
+# What lintian reports of the package on purpose, with the reasons.
+install(FILES ${PROJECT_SOURCE_DIR}/share/lintian/overrides/pellucid
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 install(FILES ${PROJECT_SOURCE_DIR}/share/bash-completion/pellucid-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/share/applications/pellucid.desktop

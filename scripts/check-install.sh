@@ -38,10 +38,10 @@ version=$("$root/bin/pellucid-cli" --version | sed -n 's/^pellucid-cli \([^ ]*\)
 for page in "${pages[@]}"; do
   file=$root/share/man/man1/$page.1.gz
   gzip -t "$file" || fail "$page.1.gz is not compressed"
-  title=$(tr 'a-z' 'A-Z' <<<"$page")
-  zcat "$file" | grep -q "^\.TH $title 1" || fail "$page.1.gz has no .TH line"
+  title=${page^^}
+  zcat "$file" | grep "^\.TH $title 1" >/dev/null || fail "$page.1.gz has no .TH line"
   if command -v man >/dev/null; then
-    MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^ *$page - " || fail "the manual page of $page does not render"
+    MANWIDTH=80 man -l "$file" 2>/dev/null | grep "^ *$page - " >/dev/null || fail "the manual page of $page does not render"
   fi
 done
 bash -c "_init_completion() { return 0; }; source '$root/share/bash-completion/completions/pellucid-cli'; complete -p pellucid-cli" |

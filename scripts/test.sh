@@ -14,6 +14,12 @@ scripts/walkthrough.sh build build/walkthrough-screenshots
 # Cleaning on two "hosts" through GNU parallel and ssh, compared with a local
 # run (skipped, with a message, when sshd or parallel is missing).
 scripts/cluster-test.sh build/src/cli/pellucid-cli
+# The Debian package installed with apt-get on a minimal Debian 12 made by
+# debootstrap (skipped, with a message, when the package archive cannot be
+# reached); that system is kept in build/debian-root for the next run.
+status=0
+scripts/package-test.sh build || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 # The sanitizers watch the engine, options, batch, services and the command
 # line; the windows' toolkit and its web engine are left out of this build,
 # which keeps the whole run well under an hour on two cores.
