@@ -26,7 +26,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 me=$(basename "$0")
-say() { echo "$me: $*"; }
+say() { echo "$me: [${SECONDS}s] $*"; }
 fail() { echo "$me: FAILED: $*" >&2; exit 1; }
 
 # Ends (by their ids) the processes whose root is the folder $1.
@@ -38,10 +38,19 @@ end_processes_in() {
   return 0
 }
 
+# Whether the process $1 runs (an ended child that is not waited for yet
+# counts as ended).
+running() {
+  local state
+  state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$1/status" 2>/dev/null)
+  [[ -n $state && $state != Z ]]
+}
+
 # The second half: in the test system, whose mounts live in a private mount
 # namespace and vanish with it, however the run ends.
 inside() {
   local run=$1 cache=$2 debname=$3 version=$4 build_dir=$5
+  SECONDS=$6  # the clock of the whole test goes on
   mount -t proc proc "$run/proc"
   mount --bind /dev "$run/dev"
   mount -t tmpfs -o mode=1777 tmpfs "$run/dev/shm"
@@ -51,6 +60,10 @@ inside() {
   # A mirror may be a fixed snapshot of the archive, whose Release files
   # carry an expired validity date.
   echo 'Acquire::Check-Valid-Until "false";' >"$run/etc/apt/apt.conf.d/99pellucid-test"
+  # The system is thrown away after the test: dpkg need not wait for the
+  # disk after each file, and man need not index its pages (man -w looks
+  # them up without the index).
+  echo force-unsafe-io >"$run/etc/dpkg/dpkg.cfg.d/pellucid-test"
 
   as_root() {
     chroot "$run" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
@@ -74,6 +87,7 @@ inside() {
   say "installing the package with apt-get (logs in $log)"
   as_root apt-get update -qq >"$log/apt-update" 2>&1 || fail "apt-get update failed; see $log/apt-update"
   # What a desktop system has anyway: the manual page reader and a user.
+  echo 'man-db man-db/auto-update boolean false' | as_root debconf-set-selections
   as_root apt-get install -y -qq --no-install-recommends man-db >"$log/man-db" 2>&1 ||
     fail "man-db could not be installed; see $log/man-db"
   as_root useradd --create-home tester
@@ -115,7 +129,7 @@ inside() {
   wait_for() {  # pattern file seconds: the pattern appears, or the program ends
     local deadline=$((SECONDS + $3))
     until grep -q "$1" "$2"; do
-      kill -0 "$pid" 2>/dev/null || return 1
+      running "$pid" || return 1
       ((SECONDS < deadline)) || return 1
       sleep 0.2
     done
@@ -126,11 +140,14 @@ inside() {
   fi
   kill -TERM "$pid"
   # A bound against a program that hangs, far above a normal close.
-  ( sleep 120 && kill -KILL "$pid" 2>/dev/null ) &
-  local guard=$!
+  local deadline=$((SECONDS + 120))
+  while running "$pid" && ((SECONDS < deadline)); do sleep 0.2; done
+  if running "$pid"; then
+    kill -KILL "$pid"
+    fail "the desktop program did not end within 120 s of SIGTERM; see $log/pellucid.err"
+  fi
   status=0
   wait "$pid" || status=$?
-  kill "$guard" 2>/dev/null || true
   ((status == 0)) || fail "the desktop program ended with status $status on SIGTERM; see $log/pellucid.err"
   grep -q FormCloseQuery "$log/pellucid.err" || fail "the desktop program did not close its window"
   iconv -f UTF-16 -t UTF-8 "$run$settings" >"$log/settings.ini" || fail "the settings file is not UTF-16"
@@ -268,6 +285,7 @@ fi
 
 # 3. A fresh copy of it for this run; the rest happens inside it.
 run=$cache/run
+say "copying the minimal system to $run"
 if findmnt -rn -o TARGET | grep -q "^$run/"; then
   fail "something is still mounted under $run"
 fi
@@ -281,4 +299,4 @@ rm -rf "$cache/expected"
 "$build/src/cli/pellucid-cli" clean -q -o "$cache/expected/" "$source_dir"/samples/* ||
   fail "the build's pellucid-cli could not clean the samples"
 
-unshare --mount --propagation private "$here/$me" --inside "$run" "$cache" "$(basename "$deb")" "$version" "$build"
+unshare --mount --propagation private "$here/$me" --inside "$run" "$cache" "$(basename "$deb")" "$version" "$build" "$SECONDS"
