@@ -79,7 +79,9 @@ if $gui; then
   grep -m1 '<release ' "$meta" | grep -q "version=\"$version\"" ||
     fail "the AppStream file's latest release is not $version"
   if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net --pedantic "$meta" >/dev/null || fail "the AppStream file does not validate"
+    # The whole tree: the file, and the desktop entry and icon it names.
+    appstreamcli validate-tree --no-net --pedantic "$stage" >/dev/null ||
+      fail "the AppStream file does not validate with the installed files"
   fi
 fi
 echo "check-install.sh: all files installed into $stage/usr"
