@@ -260,7 +260,7 @@ if command -v lintian >/dev/null; then
   lint_status=0
   lintian --fail-on error,warning --display-level '>=pedantic' "$deb" >"$build/lintian.txt" 2>&1 || lint_status=$?
   grep -v 'running with root privileges' "$build/lintian.txt" | sed "s/^/$me: lintian: /" || true
-  ((lint_status == 0)) || fail "lintian reports errors"
+  ((lint_status == 0)) || fail "lintian reports errors or warnings; see $build/lintian.txt"
 fi
 
 # 2. The minimal system, made once.
