@@ -3,11 +3,14 @@
 set -eu
 # The desktop program needs Qt 6 (widgets, tests, the web view), QScintilla,
 # and for its tests a virtual display, a window manager and fonts; the
-# cluster test needs sshd, GNU parallel and rsync, the Debian package dpkg-dev.
+# cluster test needs sshd, GNU parallel and rsync; the Debian package needs
+# dpkg-dev, and its checks lintian, appstream, desktop-file-utils, man-db and
+# debootstrap (with wget).
 packages="cmake make g++ libgtest-dev libgmock-dev libcli11-dev libicu-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqscintilla2-qt6-dev
   libgl1-mesa-dri fonts-dejavu-core xvfb xauth openbox xdotool imagemagick
-  libcurl4-openssl-dev libssl-dev openssh-server parallel rsync dpkg-dev $*"
+  libcurl4-openssl-dev libssl-dev openssh-server parallel rsync dpkg-dev
+  lintian appstream desktop-file-utils man-db debootstrap wget $*"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

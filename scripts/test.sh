@@ -17,6 +17,12 @@ scripts/cluster-test.sh build/src/cli/pellucid-cli
 # Abrupt ends of in-place runs with backups (SIGKILL at 100 moments, two
 # quick signals at 200, two runs at once): no input and no original is lost.
 scripts/kill-test.sh build/src/cli/pellucid-cli 100
+# The Debian package installed with apt-get on a minimal Debian 12 made by
+# debootstrap (skipped, with a message, when the package archive cannot be
+# reached); that system is kept in build/debian-root for the next run.
+status=0
+scripts/package-test.sh build || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 # The sanitizers watch the engine, options, batch, services and the command
 # line; the windows' toolkit and its web engine are left out of this build,
 # which keeps the whole run well under an hour on two cores.
