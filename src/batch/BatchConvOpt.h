@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "batch/AggrConvOpt.h"
 #include "batch/BatchQuestion.h"
@@ -64,6 +65,9 @@ class TBatchConvOpt : public core::TPersistent {
   // caller adds it (after ConfirmAdd).
   std::unique_ptr<TAggrConvOpt> CreateItem(const std::string& inputFileName, bool isFolder) const;
   int AddItem(std::unique_ptr<TAggrConvOpt> item) { return items_.Add(item.release()); }
+  // Gives the items at `positions` one set of options (shared through
+  // `holder`); false when none of them changed (ProjectItems.cpp).
+  bool SetItemsOptions(const std::vector<int>& positions, const TOptionsHolder& holder);
 
   // No items, fresh default options in the same holder, no file name.
   void Clear();

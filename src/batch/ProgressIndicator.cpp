@@ -204,6 +204,12 @@ TProgressDisplay TIntfProgressIndicator::ComputeDisplay(float percent) const {
     d.currentAction = stages_[i].name + PercentSuffix(" (%2.2f%%)", percent);
     d.overall = percent * shares_[i] / 100 / std::max(documentCount_, 1) + baseProgress_;
   }
+  if (runShareSet_) {
+    // The document's figure within its share of the run; never back.
+    const double document = std::clamp(d.overall, 0.0, 100.0);
+    d.overall = std::max(overallShown_, std::min(100.0, runDone_ + document * runShare_ / 100));
+    overallShown_ = d.overall;
+  }
   d.currentActionPercent = BarPosition(d.stageProgress);
   d.overallPercent = BarPosition(d.overall);
   d.overallText =
@@ -283,6 +289,7 @@ void TIntfProgressIndicator::StartProgress(bool modal) {
     std::lock_guard lock(mutex_);
     if (startCount_++ != 0) return;
     modal_ = modal;
+    overallShown_ = 0;
     startTime_ = clock_.TickCount();
     SetLastProgressTime(startTime_);
     header = Header();
@@ -398,8 +405,8 @@ bool TIntfProgressIndicator::AbortRequest(TAbortRequest request) {
 }
 
 void TIntfProgressIndicator::StopRequested() {
-  AbortRequest(TAbortRequest::arSet);
   AbortNotice();
+  AbortRequest(TAbortRequest::arSet);
 }
 
 void TIntfProgressIndicator::AbortNotice() { SetHeaderText(std::string(kAbortingHeader)); }
@@ -415,6 +422,9 @@ bool TIntfProgressIndicator::AbortCommand() {
   if (!question_ || !question_->Confirm(std::string(core::MessageText(core::msg::sAbortProcessPrompt)),
                                         std::string(core::MessageText(core::msg::sAbortingProcess))))
     return false;
+  // The notice comes before the run is let go: once it runs on, the
+  // converter's own headers ("Closing Batch Converter...") follow it.
+  AbortNotice();
   {
     std::lock_guard transition(transitionMutex_);
     std::shared_ptr<TBatchSignals> signals;
@@ -430,7 +440,6 @@ bool TIntfProgressIndicator::AbortCommand() {
     }
   }
   if (view_) view_->EnableButtons(false);
-  AbortNotice();
   return true;
 }
 
@@ -549,6 +558,20 @@ void TIntfProgressIndicator::SetDocumentCount(int count) {
 int TIntfProgressIndicator::GetCurrentDocument() const {
   std::lock_guard lock(mutex_);
   return currentDocument_;
+}
+
+void TIntfProgressIndicator::SetRunShare(double done, double share) {
+  {
+    std::lock_guard lock(mutex_);
+    runShareSet_ = true;
+    runDone_ = std::clamp(done, 0.0, 100.0);
+    runShare_ = std::clamp(share, 0.0, 100.0 - runDone_);
+    // The stages shown so far belong to a document that is done (or to
+    // none): the next one starts its own.
+    currentStage_ = -1;
+    baseProgress_ = 0;
+  }
+  Refresh(true, 0);
 }
 
 void TIntfProgressIndicator::SetCurrentDocument(int number) {

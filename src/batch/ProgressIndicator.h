@@ -169,6 +169,11 @@ class TIntfProgressIndicator : public engine::IProgressIndicator {
   // A new number starts that document's share: the stage is cleared and
   // the base progress set to the documents before it.
   void SetCurrentDocument(int number);
+  // Where a run stands: `done` percent of it is behind it, and the
+  // document in work spans `share` percent. The overall figure is then
+  // `done` plus the document's own progress of its share, and never falls
+  // back while the window is up.
+  void SetRunShare(double done, double share);
 
   // Yes to All, No to All and Abort answer the later questions of a run.
   TBatchAnswer BatchAnswer() const;
@@ -214,6 +219,10 @@ class TIntfProgressIndicator : public engine::IProgressIndicator {
   int currentDocument_ = 1;
   int previousDocument_ = 1;
   double baseProgress_ = 0;
+  bool runShareSet_ = false;
+  double runDone_ = 0;
+  double runShare_ = 0;
+  mutable double overallShown_ = 0;  // the run's overall figure shown last
   float shownProgress_ = 0;
   uint32_t startTime_ = 0;
   core::TDateTime itemElapsed_ = 0;

@@ -1,5 +1,6 @@
 #include "batch/ProjectRun.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "batch/BatchSignals.h"
@@ -45,7 +46,14 @@ std::shared_ptr<TIntfProgressIndicator> RunProject(TProjectRunSetup setup, TRunK
   run->KeepAlive(signals);
   for (auto& object : setup.keepAlive) run->KeepAlive(std::move(object));
   if (setup.jobs > 1) run->SetJobs(setup.jobs, setup.jobConverter);
-  if (setup.onProgress) run->SetProgressCallback(std::move(setup.onProgress));
+  // The progress window's overall figure follows the documents done.
+  run->SetProgressCallback([progress = indicator.get(), onProgress = std::move(setup.onProgress)](
+                               const TRunProgress& p) {
+    const int documents = std::max(p.documentsInItem, 1);
+    progress->SetRunShare(p.Percent(),
+                          p.itemsToProcess > 0 ? 100.0 / p.itemsToProcess / documents : 0.0);
+    if (onProgress) onProgress(p);
+  });
 
   std::shared_ptr<IProgressView> view = setup.makeView ? setup.makeView(*indicator) : nullptr;
   if (!view) {

@@ -1,3 +1,4 @@
+#include "batch/BackupFiles.h"
 #include "batch/StatisticsRows.h"
 #include "batch/StatisticsCheck.h"
 
@@ -180,10 +181,17 @@ TestRec& TStatisticsRows::AddStatistics(std::vector<TestRec>& rows,
     children.push_back(TextRow(core::FormatMessage(
         msg::sBackupFileS, {"(" + std::string(core::MessageText(msg::sNone)) + ")"})));
   } else {
-    TestRec backup = TextRow(core::FormatMessage(msg::sBackupFileS, {statistics.BackupFile}));
-    backup.fileName = statistics.BackupFile;
-    backup.category = engine::oftHTML;
-    children.push_back(std::move(backup));
+    // The plain name holds the newest backup; the earlier ones follow it,
+    // newest first.
+    std::vector<std::string> backups = ListBackups(statistics.BackupFile);
+    if (backups.empty() || backups.front() != statistics.BackupFile)
+      backups.insert(backups.begin(), statistics.BackupFile);
+    for (const std::string& file : backups) {
+      TestRec backup = TextRow(core::FormatMessage(msg::sBackupFileS, {file}));
+      backup.fileName = file;
+      backup.category = engine::oftHTML;
+      children.push_back(std::move(backup));
+    }
   }
 
   if (!statistics.IsFolder) {

@@ -5,6 +5,7 @@
 
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "core/Format.h"
 #include "core/Messages.h"
@@ -97,17 +98,29 @@ TCommandLineOptions::TCommandLineOptions(const std::vector<std::string>& argumen
   projectFixed_ = false;
 }
 
-void TCommandLineOptions::ParseArguments(const std::vector<std::string>& arguments) {
+namespace {
+
+// The values the switches show as their defaults.
+struct TSwitchDefaults {
+  bool autosave = false;
+  bool tray = false;
+  bool autostart = false;
+  bool autoclose = false;
+  bool hints = true;
+  bool oneinstance = true;
+};
+
+TParameterArray DeclaredSwitches(const TSwitchDefaults& d) {
   TParameterArray declared;
   declared.push_back(CreateFileParameter("addfile", "", "", false, false, ecNone));
   declared.push_back(CreateFileParameter("project", "project file", "", false, false, ecNone));
   declared.push_back(CreateFileParameter("logfile", "", "", false, true, ecNone));
-  declared.push_back(CreateBooleanParameter("autosave", "", AutoSaveProjectOnExit, false));
-  declared.push_back(CreateBooleanParameter("tray", "", AutoMinimizeToTray, false));
-  declared.push_back(CreateBooleanParameter("autostart", "", AutoStart, false));
-  declared.push_back(CreateBooleanParameter("autoclose", "", AutoClose, false));
-  declared.push_back(CreateBooleanParameter("toolbarhints", "", showToolbarHints_, false));
-  declared.push_back(CreateBooleanParameter("oneinstance", "", AllowOnlyOneInstance, false));
+  declared.push_back(CreateBooleanParameter("autosave", "", d.autosave, false));
+  declared.push_back(CreateBooleanParameter("tray", "", d.tray, false));
+  declared.push_back(CreateBooleanParameter("autostart", "", d.autostart, false));
+  declared.push_back(CreateBooleanParameter("autoclose", "", d.autoclose, false));
+  declared.push_back(CreateBooleanParameter("toolbarhints", "", d.hints, false));
+  declared.push_back(CreateBooleanParameter("oneinstance", "", d.oneinstance, false));
   declared.push_back(CreateFileParameter("settings", "settings file", "", false, false, ecNone));
   declared.push_back(CreateBooleanParameter("outputdebugstring", "", false, false));
   declared.push_back(CreateBooleanParameter("usedebuglogfile", "", false, false));
@@ -115,6 +128,27 @@ void TCommandLineOptions::ParseArguments(const std::vector<std::string>& argumen
   declared.push_back(CreateBooleanParameter("showdebugmenu", "", false, false));
   declared.push_back(CreateFileParameter("debuglogfilename", "", "", false, true, ecNone));
   declared.push_back(CreateFileParameter("debuglogfilename2", "", "", false, true, ecNone));
+  return declared;
+}
+
+}  // namespace
+
+std::string CommandLineHelp(const std::vector<std::string>& arguments) {
+  TParserSettings settings;
+  settings.helpWidth = TerminalColumns();
+  std::ostringstream help;
+  settings.output = &help;
+  try {
+    ParseCommandLine(JoinCommandLine(arguments), DeclaredSwitches({}), "", settings);
+  } catch (const ECommandLineParser&) {
+    // A wrong command line is reported where the options are read.
+  }
+  return help.str();
+}
+
+void TCommandLineOptions::ParseArguments(const std::vector<std::string>& arguments) {
+  TParameterArray declared = DeclaredSwitches({AutoSaveProjectOnExit, AutoMinimizeToTray, AutoStart,
+                                               AutoClose, showToolbarHints_, AllowOnlyOneInstance});
 
   TParserSettings settings;
   settings.helpWidth = TerminalColumns();

@@ -107,6 +107,11 @@ class TCommandLineOptions final : public core::TPersistent {
   IConversionLog* logger_ = nullptr;
 };
 
+// The help listing when the arguments (program path first) ask for it with
+// /?, -h or --help; otherwise empty. Creates and reads nothing, so that a
+// program can show it and end before its settings are touched.
+std::string CommandLineHelp(const std::vector<std::string>& arguments);
+
 // The program's single instance, created from the process's command line
 // by the first call (which alone uses its arguments) and kept until the
 // program ends. Raises ECommandLineParser when the command line is wrong;

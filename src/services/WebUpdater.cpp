@@ -41,6 +41,9 @@ constexpr std::string_view kDownloadedX = "Downloaded %s";
 constexpr std::string_view kSignatureInvalid =
     "The signature of the downloaded file does not match the program's update key (%s).\r\n"
     "The file %s was deleted. Try again later.";
+constexpr std::string_view kSignatureMissing =
+    "The downloaded release was refused because it carries no valid signature (%s).\r\n"
+    "The file %s was deleted.";
 constexpr std::string_view kUpdateSaved = "Version %s was downloaded and verified and saved as\r\n%s";
 
 std::string ReadAll(const std::string& file) {
@@ -212,8 +215,16 @@ void TWebUpdater::Update(const TUpdateSection& section) {
     const std::string work = folder + "/" + std::string(kDefaultSetupName);
     const std::string signature = folder + "/" + std::string(kSignatureFile);
     if (!Download(section.installFileUrl, work)) return;
-    if (Cancelled() || !Download(section.installFileUrl + ".sig", signature)) {
+    if (Cancelled()) {
       DeleteQuietly(work);
+      return;
+    }
+    // A release without its signature is not kept.
+    std::string failure;
+    if (!Download(section.installFileUrl + ".sig", signature, &failure)) {
+      DeleteQuietly(work);
+      if (!Cancelled())
+        Log(core::Format(kSignatureMissing, {failure, work}), kUpdateLogIconError, true);
       return;
     }
     const bool verified = Verify(section, work, ReadAll(signature), false);
@@ -283,7 +294,14 @@ void TWebUpdater::DeleteQuietly(const std::string& file) {
     Log(core::Format(kUnableToDelete, {file}), 4, false);
 }
 
-bool TWebUpdater::Download(const std::string& url, const std::string& target) {
+bool TWebUpdater::Download(const std::string& url, const std::string& target,
+                           std::string* failure) {
+  auto report = [&](const std::string& text) {
+    if (failure)
+      *failure = text;
+    else
+      Log(text, kUpdateLogIconError, true);
+  };
   engine::IProgressIndicator& progress = progress_ ? *progress_ : noProgress_;
   progress.SetStages({{std::string(core::MessageText(msg::sObtainingFileInfo)), 5, 0},
                       {std::string(core::MessageText(msg::sDownloadingFileContent)), 100, 1}});
@@ -339,22 +357,22 @@ bool TWebUpdater::Download(const std::string& url, const std::string& target) {
   bool ok = false;
   if (!client_ || response.outcome == THttpResponse::TOutcome::hoNoConnection) {
     batch::Trace(response.error);
-    Log(std::string(kNoConnection), kUpdateLogIconError, true);
+    report(std::string(kNoConnection));
   } else if (httpError != 0) {
-    Log(core::Format(core::Format(kHttpError, {httpError}), {url}), kUpdateLogIconError, true);
+    report(core::Format(core::Format(kHttpError, {httpError}), {url}));
   } else if (createFailed) {
-    Log(FormatMessage(msg::sUnableCreateDestFile, {url}), kUpdateLogIconError, true);
+    report(FormatMessage(msg::sUnableCreateDestFile, {url}));
   } else if (response.outcome == THttpResponse::TOutcome::hoCompleted) {
     ok = true;
   } else if (writeFailed || response.outcome == THttpResponse::TOutcome::hoFailed) {
     batch::Trace(response.error);
-    Log(FormatMessage(msg::sDownloadError, {url}), kUpdateLogIconError, true);
+    report(FormatMessage(msg::sDownloadError, {url}));
   }
   // Otherwise the user cancelled.
 
   if (fd >= 0 && ::close(fd) != 0 && ok) {
     ok = false;
-    Log(FormatMessage(msg::sDownloadError, {url}), kUpdateLogIconError, true);
+    report(FormatMessage(msg::sDownloadError, {url}));
   }
   if (!ok) {
     if (fd >= 0) DeleteQuietly(temporary);
@@ -362,7 +380,7 @@ bool TWebUpdater::Download(const std::string& url, const std::string& target) {
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     DeleteQuietly(temporary);
-    Log(core::Format(kUnableToRename, {temporary, target}), kUpdateLogIconError, true);
+    report(core::Format(kUnableToRename, {temporary, target}));
     return false;
   }
   return true;

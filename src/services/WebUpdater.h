@@ -96,8 +96,9 @@ class TWebUpdater : public TWebUpdaterSettings {
   void Log(const std::string& text, int icon, bool messageBox);
   void Status(std::string_view key);
   // Downloads `url` to `target` through target + "_"; false when it failed
-  // or was cancelled (logged).
-  bool Download(const std::string& url, const std::string& target);
+  // or was cancelled. A failure is logged, or with `failure` only given
+  // back there for the caller's own message.
+  bool Download(const std::string& url, const std::string& target, std::string* failure = nullptr);
   // Whether a newer version was found in the section (and offered).
   bool ProcessSection(const options::TIniFile& ini, std::string_view name, bool reporting);
   void Update(const TUpdateSection& section);

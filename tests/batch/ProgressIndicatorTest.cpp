@@ -108,6 +108,41 @@ class ProgressIndicatorTest : public ::testing::Test {
   TIntfProgressIndicator indicator{clock};
 };
 
+// In a run each document (whose stages start it from 0 again) fills its
+// share of the run: the overall figure grows with the documents done, never
+// falls back and ends at 100 %.
+TEST_F(ProgressIndicatorTest, OverallProgressOfARunGrowsWithTheDocuments) {
+  indicator.StartProgress(false);
+  // Two items; the first a folder of four documents.
+  indicator.SetRunShare(0, 12.5);
+  indicator.SetStages(Stages({100, 300}));
+  indicator.SetCurrentStage(0);
+  indicator.SetStageProgress(100);
+  EXPECT_DOUBLE_EQ(Shown().overall, 25 * 12.5 / 100);
+  indicator.SetCurrentStage(1);
+  indicator.SetStageProgress(100);
+  EXPECT_DOUBLE_EQ(Shown().overall, 12.5);
+  indicator.SetRunShare(12.5, 12.5);  // the first document is done
+  indicator.SetStages(Stages({100, 300}));
+  indicator.SetCurrentStage(0);
+  EXPECT_DOUBLE_EQ(Shown().overall, 12.5) << "the next document starts at the done ones";
+  indicator.SetStageProgress(100);
+  EXPECT_DOUBLE_EQ(Shown().overall, 12.5 + 25 * 12.5 / 100);
+  // A late report of less does not move the bar back.
+  indicator.SetRunShare(12.5, 12.5);
+  indicator.SetStages(Stages({100, 300}));
+  indicator.SetCurrentStage(0);
+  EXPECT_DOUBLE_EQ(Shown().overall, 12.5 + 25 * 12.5 / 100);
+  indicator.SetRunShare(50, 50);  // the second item, a file
+  indicator.SetCurrentStage(1);
+  indicator.SetStageProgress(50);
+  EXPECT_DOUBLE_EQ(Shown().overall, 50 + 37.5 * 50 / 100);
+  indicator.SetRunShare(100, 0);
+  EXPECT_DOUBLE_EQ(Shown().overall, 100);
+  EXPECT_EQ(Shown().overallPercent, 100);
+  indicator.FinishProgress();
+}
+
 TEST_F(ProgressIndicatorTest, OverallProgressFromStageSharesAndDocuments) {
   indicator.SetStages(Stages({100, 300}));
   indicator.SetDocumentCount(2);

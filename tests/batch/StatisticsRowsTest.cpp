@@ -145,6 +145,22 @@ struct FolderFixture {
   TStatistics folder;
 };
 
+// Numbered backups beside the plain one are listed after it, newest first.
+TEST(StatisticsRowsTest, EveryBackupOfADocumentNewestFirst) {
+  test::TempDir dir;
+  for (const char* name : {"page.html", "page.html.~1~", "page.html.~2~"}) test::WriteFile(dir.Path(name), "x");
+  TStatistics st;
+  st.InputFileName = dir.Path("in.html");
+  st.BackupFile = dir.Path("page.html");
+  const std::vector<TestRec> rows = TStatisticsRows(kFormat).ItemRows(st.InputFileName, &st);
+  ASSERT_EQ(rows.size(), 1u);
+  std::vector<std::string> backups;
+  for (const TestRec& row : rows[0].children)
+    if (row.text.rfind("Backup file: ", 0) == 0) backups.push_back(row.fileName);
+  EXPECT_EQ(backups, (std::vector<std::string>{dir.Path("page.html"), dir.Path("page.html.~2~"),
+                                               dir.Path("page.html.~1~")}));
+}
+
 TEST(StatisticsRowsTest, FolderRowsWithSubItems) {
   FolderFixture f;
   const std::vector<TestRec> rows = TStatisticsRows(kFormat).ItemRows("/site", &f.folder);

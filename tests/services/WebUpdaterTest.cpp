@@ -269,6 +269,23 @@ TEST_F(WebUpdaterTest, DamagedDownloadsAreDeletedWithTheirMessage) {
   }
 }
 
+TEST_F(WebUpdaterTest, AReleaseWhoseSignatureCannotBeFetchedIsRefusedAndDeleted) {
+  site.server.Set("/dl/pellucid-9.1.deb.sig", test::TestHttpServer::Route{404});
+  windows.prompt = TUpdatePromptResult::upUpdateNow;
+  Publish(site.Section("Main", UpdateSite::Newer()));
+  updater.RunCheck(true);
+  ASSERT_EQ(log.boxes.size(), 1u);
+  EXPECT_EQ(log.boxes[0].rfind("The downloaded release was refused because it carries no valid "
+                               "signature (HTTP error #404 on ", 0),
+            0u)
+      << log.boxes[0];
+  EXPECT_FALSE(fs::exists(updater.WorkFolder + "/update_setup"));
+  EXPECT_FALSE(fs::exists(updater.WorkFolder + "/update_setup.sig"));
+  EXPECT_FALSE(fs::exists(Downloaded()));
+  EXPECT_TRUE(windows.savedFile.empty());
+  EXPECT_TRUE(updater.LastDownloadedVersion.empty());
+}
+
 TEST_F(WebUpdaterTest, TheBuiltInKeyRefusesADownloadSignedByAnother) {
   updater.PublicKeyFile.clear();
   windows.prompt = TUpdatePromptResult::upUpdateNow;

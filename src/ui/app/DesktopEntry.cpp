@@ -41,8 +41,8 @@ void RefreshDatabase(const QString& folder) {
 
 QString DesktopApplicationsFolder() {
   QString data = qEnvironmentVariable("XDG_DATA_HOME");
-  // The specification of the variable asks for an absolute path; anything
-  // else is ignored.
+  // The XDG Base Directory rules take only an absolute path in the
+  // variable; anything else counts as unset.
   if (data.isEmpty() || !QDir::isAbsolutePath(data))
     data = QDir::homePath() + QStringLiteral("/.local/share");
   return data + QStringLiteral("/applications");

@@ -17,6 +17,7 @@
 #include "batch/BatchConvOpt.h"
 #include "batch/TraceLog.h"
 #include "core/Messages.h"
+#include "core/ProductInfo.h"
 #include "options/CommandLineOptions.h"
 #include "options/ParamParser.h"
 #include "platform/SettingsFolder.h"
@@ -127,9 +128,38 @@ options::TCommandLineOptions* ReadCommandLine(const std::vector<std::string>& ar
   }
 }
 
+int InformationSwitch(const std::vector<std::string>& arguments) {
+  for (size_t i = 1; i < arguments.size(); ++i)
+    if (arguments[i] == "--version") {
+      std::printf("%s %s\n", std::string(core::kProductName).c_str(),
+                  std::string(core::kProductVersion).c_str());
+      return 0;
+    }
+  const std::string help = options::CommandLineHelp(arguments);
+  if (help.empty()) return -1;
+  // Started from a terminal: the help goes there; from the desktop: a box.
+  if (::isatty(STDIN_FILENO) || ::isatty(STDOUT_FILENO) || ::isatty(STDERR_FILENO)) {
+    std::fwrite(help.data(), 1, help.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  int argc = 1;
+  char name[] = "pellucid";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  Boxes().MessageBox(nullptr, ToQ(help), TMsgDlgType::mtInformation, mbOK,
+                     ToQ(core::kProductName));
+  return 0;
+}
+
 int ProgramMain(int argc, char** argv) {
-  const int installer = InstallerSwitch(std::vector<std::string>(argv, argv + argc));
+  const std::vector<std::string> arguments(argv, argv + argc);
+  const int installer = InstallerSwitch(arguments);
   if (installer >= 0) return installer;
+  // The help and the version end the program before anything is read or
+  // written.
+  const int information = InformationSwitch(arguments);
+  if (information >= 0) return information;
 
   // The built-in browser's engine refuses to run as root with its sandbox,
   // and shares its GL contexts with the widgets.
@@ -138,10 +168,9 @@ int ProgramMain(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pellucid"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Pellucid"));
+  // No display name: the window manager would append it to every caption.
   QApplication::setApplicationVersion(AppData().versionText.mid(2));
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pellucid"),
-                                               QIcon(QStringLiteral(":/pellucid/pellucid.png"))));
+  QApplication::setWindowIcon(ProgramIcon());
   batch::RegisterProjectClasses();
 
   options::TCommandLineOptions* options = ReadCommandLine(ProgramArguments(QApplication::arguments()));

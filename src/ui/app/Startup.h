@@ -15,6 +15,11 @@ namespace pellucid::ui {
 // status of the work done, or -1 for any other command line.
 int InstallerSwitch(const std::vector<std::string>& arguments);
 
+// "--version", /?, -h and --help: the version or the help on standard
+// output (the help in a box when no terminal is attached), then the exit
+// status; -1 for any other command line. Nothing is read or written.
+int InformationSwitch(const std::vector<std::string>& arguments);
+
 // The arguments as the program's switches see them: a free-standing
 // argument that names an existing file or folder is the file to add (made
 // absolute), even when it starts with "/".

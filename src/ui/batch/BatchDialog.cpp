@@ -183,4 +183,11 @@ batch::TBatchAnswer TfmBatchDialog::Ask(QWidget* parent, const QString& text,
   return answer;
 }
 
+// The message boxes' batch question is this dialog.
+batch::TBatchAnswer TQtMessageBoxes::BatchQuestion(QWidget* parent, const QString& text,
+                                                   batch::TBatchButtons buttons,
+                                                   batch::TBatchButton focused) {
+  return TfmBatchDialog::Ask(parent, text, buttons, focused);
+}
+
 }  // namespace pellucid::ui

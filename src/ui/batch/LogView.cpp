@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStringEncoder>
 #include <QTreeView>
 
 #include "ui/common/IconList.h"
@@ -162,9 +163,13 @@ void TConversionLogView::Clear() {
 
 bool TConversionLogView::SaveToFile(const QString& fileName) {
   flush_.Run();
+  // UTF-16 (little-endian) with its byte-order mark, as the system
+  // report is saved.
+  QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+  const QByteArray bytes = encoder.encode(model_->Text());
   QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(model_->Text().toUtf8()) < 0 || !file.flush()) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+      !file.flush()) {
     Boxes().Error(tree_, QStringLiteral("Error saving the log to \"%1\": %2")
                              .arg(fileName, file.errorString()));
     return false;

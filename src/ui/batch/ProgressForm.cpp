@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -282,8 +283,14 @@ void TProgressForm::hideEvent(QHideEvent* event) {
 }
 
 bool TProgressForm::eventFilter(QObject* watched, QEvent* event) {
-  // The program's tool tips stay off while a run is shown.
-  if (event->type() == QEvent::ToolTip) return true;
+  // The tool tips of the program's windows stay off while a run is shown;
+  // a tray icon's tip (its own plain top-level widget) stays: it is the
+  // only sign of a run hidden in the tray.
+  if (event->type() == QEvent::ToolTip)
+    if (auto* widget = qobject_cast<QWidget*>(watched);
+        widget && (qobject_cast<QDialog*>(widget->window()) ||
+                   qobject_cast<QMainWindow*>(widget->window())))
+      return true;
   return QDialog::eventFilter(watched, event);
 }
 
@@ -357,6 +364,12 @@ void TQtProgressView::ShowHeader(const batch::TProgressHeader& header) {
     std::lock_guard lock(mutex_);
     pending_.header = header;
   }
+  // A header set by the window's own commands ("Aborting the process...")
+  // is shown at once: the run's next header may follow within a repaint.
+  if (QThread::currentThread() == thread()) {
+    flush_.Run();
+    return;
+  }
   flush_.Request();
 }
 
@@ -379,11 +392,12 @@ void TQtProgressView::Flush() {
     std::lock_guard lock(mutex_);
     std::swap(taken, pending_);
   }
-  if (!form_) return;
+  if (!form_ || !(taken.header || taken.files || taken.display || taken.buttons)) return;
   if (taken.header) form_->ApplyHeader(*taken.header);
   if (taken.files) form_->ApplyFiles(*taken.files);
   if (taken.display) form_->ApplyDisplay(*taken.display);
   if (taken.buttons) form_->SetButtonsEnabled(*taken.buttons);
+  Q_EMIT Updated();
 }
 
 }  // namespace pellucid::ui

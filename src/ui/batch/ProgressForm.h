@@ -113,6 +113,8 @@ class TQtProgressView : public QObject, public batch::IProgressView {
 
  Q_SIGNALS:
   void Closed();
+  // The window took what waited for its next repaint.
+  void Updated();
 
  private:
   struct Pending {

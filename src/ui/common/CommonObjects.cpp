@@ -17,7 +17,22 @@
 #include "ui/common/MessageBoxes.h"
 #include "ui/common/QtText.h"
 
+// Resources of a static library are registered by hand, outside any
+// namespace.
+static void RegisterIconResources() { Q_INIT_RESOURCE(pellucid_icons); }
+
 namespace pellucid::ui {
+
+QIcon ProgramIcon() {
+  static const QIcon icon = [] {
+    RegisterIconResources();
+    QIcon made;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+      made.addFile(QStringLiteral(":/pellucid/%1x%1/pellucid.png").arg(size), QSize(size, size));
+    return made;
+  }();
+  return icon;
+}
 
 namespace {
 

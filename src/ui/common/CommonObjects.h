@@ -71,6 +71,10 @@ inline constexpr int Count = 106;
 // The picture of an item's processing state (0 idle ... 10 skipped).
 int ItemStateImage(int state);
 
+// The program's own icon (window, tray, About) from the program's
+// resources, in every size they hold.
+QIcon ProgramIcon();
+
 class TCommonObjects {
  public:
   static TCommonObjects& Instance();

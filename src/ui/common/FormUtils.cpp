@@ -110,23 +110,11 @@ void FillRecentMenu(QMenu* menu, const QStringList& entries, const std::function
   QObject::connect(clearAction, &QAction::triggered, menu, [clear] { clear(); });
 }
 
-QString ShortenPath(const QString& path, const QWidget* widget, int width) {
-  const QFontMetrics fm = widget->fontMetrics();
-  if (fm.horizontalAdvance(path) <= width) return path;
-  const QStringList parts = path.split(QLatin1Char('/'));
-  const qsizetype n = parts.size();
-  // Folders leave from the middle, the first part and the file name stay.
-  const qsizetype middle = n - 2;
-  for (qsizetype drop = 1; drop <= middle; ++drop) {
-    const qsizetype front = (middle - drop + 1) / 2, back = (middle - drop) / 2;
-    QStringList shown = parts.mid(0, 1 + front);
-    shown << QStringLiteral("...");
-    shown << parts.mid(n - 1 - back);
-    const QString candidate = shown.join(QLatin1Char('/'));
-    if (fm.horizontalAdvance(candidate) <= width || drop == middle)
-      return fm.elidedText(candidate, Qt::ElideMiddle, width);
-  }
-  return fm.elidedText(path, Qt::ElideMiddle, width);
+int CaptionWidth(const QString& caption) {
+  // The title bar's font is the desktop's; the application font stands in
+  // for it, with room for the window's icon and its three buttons.
+  constexpr int kTitleBarExtras = 160;
+  return QFontMetrics(QGuiApplication::font()).horizontalAdvance(caption) + kTitleBarExtras;
 }
 
 }  // namespace pellucid::ui

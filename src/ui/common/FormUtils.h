@@ -65,9 +65,8 @@ class TFormPositionInfo : public core::TPersistent {
 void FillRecentMenu(QMenu* menu, const QStringList& entries, const std::function<void()>& clear,
                     const std::function<void(const QString&)>& open);
 
-// Shortens a path to fit `width` pixels of `widget`'s font by putting
-// "/.../" in its middle.
-QString ShortenPath(const QString& path, const QWidget* widget, int width);
+// The width a window needs for its whole caption to show in its title bar.
+int CaptionWidth(const QString& caption);
 
 }  // namespace pellucid::ui
 

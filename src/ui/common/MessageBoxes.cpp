@@ -5,12 +5,17 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
-#include <QInputDialog>
+#include <QGridLayout>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 
-#include "ui/batch/BatchDialog.h"
+#include "ui/common/FormUtils.h"
 #include "ui/common/QtText.h"
 
 namespace pellucid::ui {
@@ -66,6 +71,11 @@ TModalResult TQtMessageBoxes::MessageBox(QWidget* parent, const QString& text, T
   else if (defaultButton & buttons & mbNo) box.setDefaultButton(QMessageBox::No);
   else if (defaultButton & buttons & mbOK) box.setDefaultButton(QMessageBox::Ok);
   else if (defaultButton & buttons & mbCancel) box.setDefaultButton(QMessageBox::Cancel);
+  // A short question keeps its whole caption: the box sizes itself from its
+  // layout, so the caption's width goes in as a spacer.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(CaptionWidth(box.windowTitle()), 0, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   switch (box.exec()) {
     case QMessageBox::Yes: return TModalResult::mrYes;
     case QMessageBox::No: return TModalResult::mrNo;
@@ -103,10 +113,26 @@ QString TQtMessageBoxes::ExistingDirectory(QWidget* parent, const QString& title
 
 bool TQtMessageBoxes::InputText(QWidget* parent, const QString& caption, const QString& prompt,
                                 QString& value) {
-  bool ok = false;
-  QString text = QInputDialog::getText(parent, Caption(caption), prompt, QLineEdit::Normal, value, &ok);
-  if (ok) value = text;
-  return ok;
+  // A dialog of its own: the stock input dialog fixes its width to its
+  // contents, which may cut the caption.
+  QDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("inputDialog"));
+  dialog.setWindowTitle(Caption(caption));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(prompt);
+  auto* edit = new QLineEdit(value);
+  edit->setObjectName(QStringLiteral("edValue"));
+  label->setBuddy(edit);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(label);
+  layout->addWidget(edit);
+  layout->addWidget(buttons);
+  dialog.setMinimumWidth(std::max(dialog.sizeHint().width(), CaptionWidth(dialog.windowTitle())));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  value = edit->text();
+  return true;
 }
 
 bool TQtMessageBoxes::ChooseFont(QWidget* parent, QFont& font) {
@@ -125,11 +151,8 @@ bool TQtMessageBoxes::ChooseColor(QWidget* parent, QColor& color) {
 
 int TQtMessageBoxes::Exec(QDialog* dialog) { return dialog->exec(); }
 
-batch::TBatchAnswer TQtMessageBoxes::BatchQuestion(QWidget* parent, const QString& text,
-                                                   batch::TBatchButtons buttons,
-                                                   batch::TBatchButton focused) {
-  return TfmBatchDialog::Ask(parent, text, buttons, focused);
-}
+// TQtMessageBoxes::BatchQuestion is defined beside its dialog
+// (ui/batch/BatchDialog.cpp).
 
 void RunOnUiThread(const std::function<void()>& call) {
   QCoreApplication* app = QCoreApplication::instance();

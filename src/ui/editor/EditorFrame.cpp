@@ -221,7 +221,8 @@ void TfrmEditor::UpdateCommands() {
   const bool editable = !ed_->isReadOnly();
   const bool html = highlighter_ == &TSynEditObjects::Instance().SynHTML;
   const bool selection = ed_->hasSelectedText();
-  Action("miSave")->setEnabled(editable && Modified());
+  // A text without a file name can always be saved.
+  Action("miSave")->setEnabled(editable && (Modified() || fileName_.isEmpty()));
   for (const char* n : {"miSaveAs", "miSaveInEncoding", "miClose", "miReplace"})
     Action(n)->setEnabled(editable);
   Action("miUndo")->setEnabled(editable && ed_->isUndoAvailable());

@@ -46,6 +46,7 @@ void TEditorMenuMerger::SetMerged(bool merged) {
   }
   for (const QPointer<QMenu>& m : own_)
     if (m) m->menuAction()->setVisible(!merged);
+  Q_EMIT MergedChanged(merged);
 }
 
 }  // namespace pellucid::ui

@@ -30,6 +30,10 @@ class TEditorMenuMerger : public QObject {
   QMenu* FileMenu() const { return file_; }
   QMenu* EditMenu() const { return edit_; }
 
+ Q_SIGNALS:
+  // The editor's menus came in (true) or went (false).
+  void MergedChanged(bool merged);
+
  private:
   void FocusChanged(QWidget* now);
   void SetMerged(bool merged);

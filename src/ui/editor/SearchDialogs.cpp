@@ -1,6 +1,7 @@
 #include "ui/editor/SearchDialogs.h"
 
 #include <QBoxLayout>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,6 +13,7 @@
 #include <QTabWidget>
 
 #include "core/Messages.h"
+#include "ui/common/FormUtils.h"
 #include "ui/common/MessageBoxes.h"
 #include "ui/common/QtText.h"
 
@@ -90,6 +92,9 @@ TfmSearchReplaceDlg::TfmSearchReplaceDlg(TSearchReplaceSettings& settings, bool 
     done(kReplaceAll);
   });
   connect(pages_, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
+  // An editable box takes Enter for itself: in the text boxes it acts as OK.
+  for (QComboBox* box : {find_.search, repl_.search, repl_.replace})
+    connect(box->lineEdit(), &QLineEdit::returnPressed, ok, &QPushButton::click);
   const int mode = readOnly ? 0 : settings.Mode;
   pages_->setCurrentIndex(mode);
   PageChanged();
@@ -247,7 +252,7 @@ TfmGoToLineNumber::TfmGoToLineNumber(TLineNumberSettings& settings, int firstLin
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   cbLine_->lineEdit()->selectAll();
-  setFixedSize(sizeHint());
+  setFixedSize(std::max(sizeHint().width(), CaptionWidth(windowTitle())), sizeHint().height());
 }
 
 void TfmGoToLineNumber::accept() {

@@ -28,20 +28,6 @@
 
 namespace pellucid::ui {
 
-namespace {
-
-void Swap(core::TObjectList& list, int a, int b) {
-  // Put frees what an owning list held: swap with ownership off.
-  const bool owns = list.OwnsObjects();
-  list.SetOwnsObjects(false);
-  core::TPersistent* x = list[a];
-  list.Put(a, list[b]);
-  list.Put(b, x);
-  list.SetOwnsObjects(owns);
-}
-
-}  // namespace
-
 QList<int> TfmMain::SelectedRows() const {
   QList<int> rows;
   for (const QModelIndex& index : lvFiles_->selectionModel()->selectedRows()) rows << index.row();
@@ -90,7 +76,7 @@ void TfmMain::RefreshList(bool clearSortIndicator, bool saved) {
   lvFiles_->LayoutColumns();
   if (project_->Count() > 0 && !lvFiles_->selectionModel()->hasSelection()) SelectRows({0}, 0);
   UpdateCommands();
-  statusBar()->showMessage(StatusText());
+  lbStatus_->setText(StatusText());
   SetSaved(saved);
   refreshing_ = false;
 }
@@ -123,6 +109,7 @@ void TfmMain::UpdateCommands() {
   enable("miOpenInput", one);
   enable("miBrowseResulted", one && item && item->State == batch::kItemConverted);
   enable("miInspectResult", one && item && item->Statistics() && idle);
+  enable("miCompareWithOriginal", one && item && item->Statistics() && idle);
   enable("miEditFirstResulting", result && idle);
   enable("miBrowseFirstResulting", result && idle);
   for (const char* n : {"miNewProject", "miOpenProject", "miSaveProjectAs", "miAddFiles", "miAddFolder",
@@ -143,7 +130,6 @@ void TfmMain::UpdateCommands() {
 void TfmMain::SelectionChanged() {
   UpdateCommands();
   ShowSelectedItemInfo();
-  if (OnSelectionChanged) OnSelectionChanged();
 }
 
 void TfmMain::ClearItemViews() {
@@ -151,7 +137,6 @@ void TfmMain::ClearItemViews() {
     statisticsSaver_->Forget();
     ShowSelectedItemInfo();
   }
-  if (OnClearItemViews) OnClearItemViews();
 }
 
 void TfmMain::ShowFileListMenu(const QPoint& pos) {
@@ -197,7 +182,7 @@ void TfmMain::AddNames(const QStringList& names, bool detectFolders, bool folder
       if (answer == batch::TBatchAnswer::baCancel) break;
       continue;
     }
-    project_->AddItem(project_->CreateItem(name, isFolder));
+    model_->AddItem(project_->CreateItem(name, isFolder));
     index.Add(name);
   }
   progress.reset();
@@ -245,8 +230,7 @@ void TfmMain::DeleteSelected() {
   const QList<int> rows = SelectedRows();
   if (rows.isEmpty()) return;
   ClearItemViews();
-  model_->Reset();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) project_->Items().Delete(*it);
+  model_->RemoveItems(rows);
   RefreshList(false, false);
   const int select = std::min(rows.first(), project_->Count() - 1);
   if (select >= 0) SelectRows({select}, select);
@@ -258,24 +242,9 @@ void TfmMain::MoveSelected(bool up) {
   QList<int> rows = SelectedRows();
   if (rows.isEmpty()) return;
   if (up ? rows.first() == 0 : rows.last() == project_->Count() - 1) return;
-  const QModelIndex current = lvFiles_->selectionModel()->currentIndex();
-  int currentRow = current.isValid() ? current.row() : rows.first();
-  if (up) {
-    for (int& row : rows) {
-      Swap(project_->Items(), row, row - 1);
-      if (currentRow == row) currentRow = row - 1;
-      --row;
-    }
-  } else {
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-      Swap(project_->Items(), *it, *it + 1);
-      if (currentRow == *it) currentRow = *it + 1;
-      ++*it;
-    }
-  }
-  model_->Reset();
+  // The view's selection and current row move with the items.
+  model_->MoveItems(rows, up);
   RefreshList(true, false);
-  SelectRows(rows, currentRow);
   UpdateCommands();
 }
 
@@ -313,8 +282,9 @@ void TfmMain::DeleteAll() {
                          TMsgDlgType::mtConfirmation, mbYesNoCancel) != TModalResult::mrYes)
     return;
   ClearItemViews();
-  model_->Reset();
-  project_->Items().Clear();
+  QList<int> rows;
+  for (int i = 0; i < project_->Count(); ++i) rows << i;
+  model_->RemoveItems(rows);
   RefreshList(true, false);
 }
 
@@ -324,31 +294,27 @@ void TfmMain::DeleteInvalid() {
                          TMsgDlgType::mtConfirmation, mbYesNoCancel) != TModalResult::mrYes)
     return;
   ClearItemViews();
-  model_->Reset();
-  for (int i = project_->Count() - 1; i >= 0; --i) {
+  QList<int> invalid;
+  for (int i = 0; i < project_->Count(); ++i) {
     const batch::TAggrConvOpt* item = project_->Item(i);
     const QFileInfo input(ToQ(item->RI.InputFileName));
-    if (item->RI.IsFolder ? !input.isDir() : !input.isFile()) project_->Items().Delete(i);
+    if (item->RI.IsFolder ? !input.isDir() : !input.isFile()) invalid << i;
   }
+  model_->RemoveItems(invalid);
   RefreshList(true, false);
 }
 
 void TfmMain::ResetSelectedToDefault() {
   if (running_) return;
-  for (int row : SelectedRows()) project_->Item(row)->SetOptionsHolder(project_->DefaultOptionsHolder());
+  model_->SetItemsOptions(SelectedRows(), project_->DefaultOptionsHolder());
   RefreshList(false, false);
 }
 
 void TfmMain::ResetAllToDefault() {
   if (running_) return;
-  bool changed = false;
-  for (int i = 0; i < project_->Count(); ++i) {
-    batch::TAggrConvOpt* item = project_->Item(i);
-    if (item->OptionsHolder() == project_->DefaultOptionsHolder()) continue;
-    item->SetOptionsHolder(project_->DefaultOptionsHolder());
-    changed = true;
-  }
-  if (changed) RefreshList(false, false);
+  QList<int> all;
+  for (int i = 0; i < project_->Count(); ++i) all << i;
+  if (model_->SetItemsOptions(all, project_->DefaultOptionsHolder())) RefreshList(false, false);
 }
 
 void TfmMain::UseSelectedAsDefault() {
@@ -395,13 +361,12 @@ void TfmMain::SortByColumn(int column) {
   if (running_ || column < 0 || column >= TProjectFileModel::colCount) return;
   if (column == sortColumn_) sortDescending_ = !sortDescending_;
   else sortColumn_ = column;
-  RecordSelection();
+  // The view's selection and current row follow the items.
   try {
     model_->SortItems(column, sortDescending_);
   } catch (const std::exception& e) {
     Boxes().Error(this, DisplayText(e.what()));
   }
-  RestoreSelection();
   lvFiles_->header()->setSortIndicatorShown(true);
   lvFiles_->header()->setSortIndicator(column, sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
   RefreshList(false, saved_ && project_->Count() < 2);

@@ -34,14 +34,13 @@
 #include "options/Settings.h"
 #include "ui/batch/LogView.h"
 #include "ui/batch/ProgressForm.h"
-#include "ui/batch/SettingsDialog.h"
+#include "ui/options/SettingsDialog.h"
 #include "ui/batch/StatisticsView.h"
 #include "ui/common/CommonObjects.h"
 #include "ui/common/MessageBoxes.h"
 #include "ui/common/QtText.h"
 #include "ui/main/FileListView.h"
 #include "ui/main/ProjectFileModel.h"
-#include "ui/viewer/MainWindowPages.h"
 #include "ui/services/ServiceWindows.h"
 
 namespace pellucid::ui {
@@ -58,6 +57,7 @@ TfmMain::TfmMain(options::TCommandLineOptions& stOpt, QWidget* parent)
   batch::Trace("FormCreate");
   setObjectName(QStringLiteral("fmMain"));
   setWindowTitle(QStringLiteral("Pellucid"));
+  setWindowIcon(ProgramIcon());
   resize(976, 568);
   setMinimumSize(600, 300);
 
@@ -109,7 +109,7 @@ TfmMain::TfmMain(options::TCommandLineOptions& stOpt, QWidget* parent)
                            [](const std::string& message) { Boxes().ShowError(message); });
   RebuildReopenMenu();
   RefreshList(true, true);
-  InstallEditorAndBrowser(*this);
+  CreateEditorAndBrowser();
 }
 
 TfmMain::~TfmMain() {
@@ -195,10 +195,12 @@ void TfmMain::CreateActions() {
           &QAction::triggered, this, [this] { OpenInputOfSelected(); });
   connect(Action("miBrowseResulted", QStringLiteral("&Browse Resulted"), QKeySequence(Qt::Key_B), img::Browse),
           &QAction::triggered, this, [this] { BrowseResultedOfSelected(); });
-  // The editor and browser pages give these three their work.
+  // The editor and browser pages give these and "Editor Options" their
+  // work (MainWindowPages.cpp).
   Action("miEditFirstResulting", QStringLiteral("Edit First Resulting (X)HTML from Selected"), {}, img::EditSource);
   Action("miBrowseFirstResulting", QStringLiteral("Browse First Resulting (X)HTML from Selected"));
   Action("miInspectResult", QStringLiteral("&Inspect Result"), QKeySequence(QStringLiteral("Ctrl+I")));
+  Action("miCompareWithOriginal", QStringLiteral("&Compare with Original"));
 
   // "Bunch".
   connect(Action("miEnableAll", QStringLiteral("Enable ALL"), QKeySequence(QStringLiteral("Ctrl+E"))),
@@ -239,9 +241,7 @@ void TfmMain::CreateActions() {
   connect(Action("miSettings", QStringLiteral("&Settings..."), QKeySequence(QStringLiteral("Alt+S")),
                  img::Settings),
           &QAction::triggered, this, [this] { ShowSettings(); });
-  connect(Action("miEditorOptions", QStringLiteral("&Editor Options..."), QKeySequence(QStringLiteral("Alt+E"))),
-          &QAction::triggered, this,
-          [this] { NotAvailableYet(this, QStringLiteral("The editor settings")); });
+  Action("miEditorOptions", QStringLiteral("&Editor Options..."), QKeySequence(QStringLiteral("Alt+E")));
 
   // "View".
   const char* const pages[] = {"miViewLog", "miViewItemInfo", "miViewSource", "miViewBrowser"};
@@ -313,6 +313,8 @@ void TfmMain::CreatePages() {
   pcInfo_ = new QTabWidget(splitter_);
   pcInfo_->setObjectName(QStringLiteral("pcInfo"));
   pcInfo_->setMinimumHeight(60);
+  // The tabs carry no mnemonics: Alt+1 to Alt+4 belong to the View menu's
+  // commands, which act wherever the focus is.
   auto page = [this](const char* name, const QString& caption) {
     auto* w = new QWidget(pcInfo_);
     w->setObjectName(QLatin1String(name));
@@ -321,13 +323,13 @@ void TfmMain::CreatePages() {
     pcInfo_->addTab(w, caption);
     return l;
   };
-  QVBoxLayout* log = page("tsLog", QStringLiteral("&1. Optimization Log"));
+  QVBoxLayout* log = page("tsLog", QStringLiteral("1. Optimization Log"));
   logView_ = new QTreeView;
   logView_->setObjectName(QStringLiteral("lvConversionLog"));
   logView_->setRootIsDecorated(false);
   logView_->setHeaderHidden(true);
   log->addWidget(logView_);
-  QVBoxLayout* info = page("tsItemInfo", QStringLiteral("&2. Item Info"));
+  QVBoxLayout* info = page("tsItemInfo", QStringLiteral("2. Item Info"));
   itemInfoView_ = new QTreeView;
   itemInfoView_->setObjectName(QStringLiteral("lvItemInfo"));
   itemInfoView_->setHeaderHidden(true);
@@ -343,12 +345,12 @@ void TfmMain::CreatePages() {
   connect(pcInfo_, &QTabWidget::currentChanged, this, [this](int page) {
     if (page == 1) ShowSelectedItemInfo();
   });
-  QVBoxLayout* source = page("tsSource", QStringLiteral("&3. Source Code"));
+  QVBoxLayout* source = page("tsSource", QStringLiteral("3. Source Code"));
   lbSourceFile_ = new QLabel(QStringLiteral(" File: none"));
   lbSourceFile_->setObjectName(QStringLiteral("lbSourceFile"));
   source->addWidget(lbSourceFile_);
   source->addStretch();
-  QVBoxLayout* browser = page("tsBrowser", QStringLiteral("&4. HTML Browser"));
+  QVBoxLayout* browser = page("tsBrowser", QStringLiteral("4. HTML Browser"));
   lbBrowserFile_ = new QLabel(QStringLiteral(" File: none"));
   lbBrowserFile_->setObjectName(QStringLiteral("lbBrowserFile"));
   browser->addWidget(lbBrowserFile_);
@@ -358,6 +360,11 @@ void TfmMain::CreatePages() {
   splitter_->setStretchFactor(1, 1);
   setCentralWidget(central);
   statusBar()->setObjectName(QStringLiteral("sbMain"));
+  // The project line is a widget of the status bar, not a message: a menu
+  // entry's hint hides it while it shows, and it comes back after.
+  lbStatus_ = new QLabel(statusBar());
+  lbStatus_->setObjectName(QStringLiteral("lbStatus"));
+  statusBar()->addWidget(lbStatus_, 1);
 }
 
 void TfmMain::CreateMenus() {
@@ -392,7 +399,8 @@ void TfmMain::CreateMenus() {
   items->addSeparator();
   for (const char* n : {"miOpenInput", "miBrowseResulted"}) items->addAction(Find(n));
   items->addSeparator();
-  for (const char* n : {"miEditFirstResulting", "miBrowseFirstResulting", "miInspectResult"})
+  for (const char* n : {"miEditFirstResulting", "miBrowseFirstResulting", "miInspectResult",
+                        "miCompareWithOriginal"})
     items->addAction(Find(n));
 
   QMenu* bunch = menu("miBunch", QStringLiteral("&Bunch"));
@@ -473,14 +481,17 @@ void TfmMain::CreateToolBar() {
 void TfmMain::ApplyToolbarHints(bool on) {
   toolBar_->setProperty("showHints", on);
   for (QAction* a : toolBar_->actions())
-    if (QWidget* w = toolBar_->widgetForAction(a)) w->setToolTip(on ? a->toolTip() : QString());
+    if (QWidget* w = toolBar_->widgetForAction(a)) {
+      // A shared button shows the command it stands for now.
+      auto* button = qobject_cast<QToolButton*>(w);
+      const QAction* shown = button && button->defaultAction() ? button->defaultAction() : a;
+      w->setToolTip(on ? shown->toolTip() : QString());
+    }
 }
 
 void TfmMain::CreateTray() {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-  tray_ = new QSystemTrayIcon(windowIcon().isNull() ? TCommonObjects::Instance().Image(img::About)
-                                                    : windowIcon(),
-                              this);
+  tray_ = new QSystemTrayIcon(ProgramIcon(), this);
   tray_->setObjectName(QStringLiteral("tiMain"));
   tray_->setToolTip(QStringLiteral("Pellucid"));
   auto* menu = new QMenu(this);
@@ -609,7 +620,7 @@ void TfmMain::ProjectFileNameChanged(const std::string& previous, const std::str
     while (list.Count() > kMaxRecentProjects) list.Delete(list.Count() - 1);
   }
   RebuildReopenMenu();
-  statusBar()->showMessage(StatusText());
+  lbStatus_->setText(StatusText());
 }
 
 QStringList TfmMain::RecentProjects() const {
@@ -705,7 +716,7 @@ bool TfmMain::SaveProjectTo(const QString& fileName) {
   // The name is only recorded: the project in memory is the one saved.
   stOpt_.ChangeProject(project_->FileName(), true, false);
   SetSaved(true);
-  statusBar()->showMessage(StatusText());
+  lbStatus_->setText(StatusText());
   return true;
 }
 
@@ -775,7 +786,7 @@ bool TfmMain::SaveProgramSettings() {
                      options::kLogIconError);
     return false;
   }
-  if (OnSaveSettings) OnSaveSettings();
+  SaveEditorSettingsToo();
   return true;
 }
 
@@ -793,7 +804,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (CanClose && !CanClose()) {
+  if (!EditorCloseCheck()) {
     event->ignore();
     return;
   }

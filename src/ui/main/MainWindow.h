@@ -44,6 +44,8 @@ class TStatisticsSaver;
 class TStatisticsSaverOptions;
 class TQtProgressView;
 class TBoxesLogMessage;
+class TfrmEditor;
+class TBrowseEditViewController;
 
 class TfmMain : public QMainWindow {
   Q_OBJECT
@@ -134,13 +136,8 @@ class TfmMain : public QMainWindow {
   void EditSelectedOptions();
   void EditDefaultOptions();
 
-  // Hooks of the windows that show an item (Item Info, editor, browser).
-  std::function<void()> OnSelectionChanged;
-  std::function<void()> OnClearItemViews;
-  // The editor's close check; false keeps the window open.
-  std::function<bool()> CanClose;
-  // After the program settings were saved (the editor adds its own).
-  std::function<void()> OnSaveSettings;
+  // The source editor page.
+  TfrmEditor* Editor() const { return editor_; }
 
  Q_SIGNALS:
   void RunEnded();
@@ -156,6 +153,14 @@ class TfmMain : public QMainWindow {
   void CreateToolBar();
   void CreatePages();
   void CreateTray();
+  // The editor and browser pages (MainWindowPages.cpp).
+  void CreateEditorAndBrowser();
+  // The tool bar's open and save buttons stand for the editor's commands
+  // (true) or the project's.
+  void ShareToolButtons(bool editor);
+  void InspectResult();
+  bool EditorCloseCheck();
+  void SaveEditorSettingsToo();
   void LoadSettings();
   void StartupSequence();
   void ReloadProject();
@@ -197,6 +202,7 @@ class TfmMain : public QMainWindow {
   QTabWidget* pcInfo_ = nullptr;
   QLabel* lbSourceFile_ = nullptr;
   QLabel* lbBrowserFile_ = nullptr;
+  QLabel* lbStatus_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QMenu* reopenMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
@@ -209,6 +215,8 @@ class TfmMain : public QMainWindow {
   TConversionLogView* logSink_ = nullptr;
   TStatisticsSaver* statisticsSaver_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
+  TfrmEditor* editor_ = nullptr;
+  TBrowseEditViewController* controller_ = nullptr;
 
   bool saved_ = true;
   bool running_ = false;
@@ -217,6 +225,7 @@ class TfmMain : public QMainWindow {
   bool storesSettings_ = false;
   bool placementApplied_ = false;
   bool inTray_ = false;
+  bool minimizedByRun_ = false;  // by the progress window's Minimize to Tray
   bool refreshing_ = false;
   int sortColumn_ = -1;
   bool sortDescending_ = false;

@@ -1,6 +1,7 @@
 #include "ui/main/ProjectFileModel.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <stdexcept>
 
 #include "batch/BatchConvOpt.h"
@@ -202,6 +203,75 @@ void TProjectFileModel::Reset() {
   endResetModel();
 }
 
+int TProjectFileModel::AddItem(std::unique_ptr<batch::TAggrConvOpt> item) {
+  const int row = project_.Count();
+  beginInsertRows({}, row, row);
+  project_.AddItem(std::move(item));
+  endInsertRows();
+  return row;
+}
+
+void TProjectFileModel::RemoveItems(QList<int> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  // From the end, a run of neighbouring rows at a time.
+  for (qsizetype i = rows.size() - 1; i >= 0;) {
+    const int last = rows[i];
+    while (i > 0 && rows[i - 1] == rows[i] - 1) --i;
+    const int first = rows[i--];
+    if (first < 0 || last >= project_.Count()) continue;
+    beginRemoveRows({}, first, last);
+    for (int row = last; row >= first; --row) {
+      icons_.erase(project_.Item(row));
+      project_.Items().Delete(row);
+    }
+    endRemoveRows();
+  }
+}
+
+QList<int> TProjectFileModel::MoveItems(QList<int> rows, bool up) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.isEmpty() || rows.first() < 0 || rows.last() >= project_.Count() ||
+      (up ? rows.first() == 0 : rows.last() == project_.Count() - 1))
+    return rows;
+  core::TObjectList& list = project_.Items();
+  // Put frees what an owning list held: the items change places with
+  // ownership off.
+  const bool owns = list.OwnsObjects();
+  list.SetOwnsObjects(false);
+  auto swap = [&](int a, int b) {
+    core::TPersistent* x = list[a];
+    list.Put(a, list[b]);
+    list.Put(b, x);
+  };
+  if (up) {
+    for (int& row : rows) {
+      // Row `row` goes before row - 1.
+      beginMoveRows({}, row, row, {}, row - 1);
+      swap(row, row - 1);
+      endMoveRows();
+      --row;
+    }
+  } else {
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+      // Row *it goes after row *it + 1.
+      beginMoveRows({}, *it, *it, {}, *it + 2);
+      swap(*it, *it + 1);
+      endMoveRows();
+      ++*it;
+    }
+  }
+  list.SetOwnsObjects(owns);
+  return rows;
+}
+
+bool TProjectFileModel::SetItemsOptions(const QList<int>& rows, const batch::TOptionsHolder& holder) {
+  if (!project_.SetItemsOptions(std::vector<int>(rows.begin(), rows.end()), holder)) return false;
+  for (int row : rows) RowsChanged(row, row);
+  return true;
+}
+
 void TProjectFileModel::RowsChanged(int first, int last) {
   const int count = rowCount();
   if (count == 0) return;
@@ -256,12 +326,30 @@ int TProjectFileModel::Compare(const batch::TAggrConvOpt& a, const batch::TAggrC
 }
 
 void TProjectFileModel::SortItems(int column, bool descending) {
-  beginResetModel();
-  project_.Items().MergeSort([&](core::TPersistent* a, core::TPersistent* b) {
-    return Compare(static_cast<const batch::TAggrConvOpt&>(*a),
-                   static_cast<const batch::TAggrConvOpt&>(*b), column, descending);
-  });
-  endResetModel();
+  Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<const batch::TAggrConvOpt*> items;
+  for (const QModelIndex& index : before) items.push_back(Item(index.row()));
+  try {
+    project_.Items().MergeSort([&](core::TPersistent* a, core::TPersistent* b) {
+      return Compare(static_cast<const batch::TAggrConvOpt&>(*a),
+                     static_cast<const batch::TAggrConvOpt&>(*b), column, descending);
+    });
+  } catch (...) {
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    throw;
+  }
+  // Views keep their selection and current row on the same items.
+  std::unordered_map<const batch::TAggrConvOpt*, int> rowOf;
+  for (int i = 0; i < project_.Count(); ++i) rowOf.emplace(project_.Item(i), i);
+  QModelIndexList after;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto found = rowOf.find(items[i]);
+    after << (found == rowOf.end() ? QModelIndex()
+                                   : index(found->second, before[static_cast<qsizetype>(i)].column()));
+  }
+  changePersistentIndexList(before, after);
+  Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 }  // namespace pellucid::ui

@@ -6,9 +6,13 @@
 // row is kept but a picture index found once per item.
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include "batch/ProgramOptionsWrapper.h"
 
 namespace pellucid::batch {
 class TAggrConvOpt;
@@ -48,8 +52,20 @@ class TProjectFileModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-  // The list changed as a whole (items added, removed, moved, loaded).
+  // The list changed as a whole (a project loaded or cleared).
   void Reset();
+  // The list's own changes: views keep their rows, selection and current
+  // row through them.
+  // Adds an item as the last row; its row.
+  int AddItem(std::unique_ptr<batch::TAggrConvOpt> item);
+  // Removes the items of the given rows (any order, duplicates ignored).
+  void RemoveItems(QList<int> rows);
+  // Moves the items of the given rows one row up or down; the rows they
+  // have afterwards. Nothing moves when the first (last) row is among them.
+  QList<int> MoveItems(QList<int> rows, bool up);
+  // Gives the items of the given rows one set of options; false when none
+  // changed.
+  bool SetItemsOptions(const QList<int>& rows, const batch::TOptionsHolder& holder);
   // Rows first..last changed (state, statistics, options).
   void RowsChanged(int first, int last);
 

@@ -84,6 +84,7 @@ void TfmMain::StartRun(bool all) {
     view->OnFormCreated = [self](TProgressForm* form) {
       form->OnTray = [self](bool toTray) {
         if (!self) return;
+        self->minimizedByRun_ = toTray;
         if (toTray)
           self->showMinimized();
         else
@@ -117,6 +118,14 @@ void TfmMain::RunEndedOnUiThread(int outcome) {
     statisticsSaver_->Forget();
     ShowSelectedItemInfo();
   }
+  // Hidden with the progress window: back once the run is over, unless the
+  // window's own tray icon stays to bring it back.
+  if (minimizedByRun_ && !inTray_) {
+    showNormal();
+    raise();
+    activateWindow();
+  }
+  minimizedByRun_ = false;
   Q_EMIT RunEnded();
   if (stOpt_.AutoClose) close();
 }

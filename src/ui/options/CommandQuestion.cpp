@@ -65,8 +65,10 @@ bool TCommandQuestion::Confirm(const batch::TBatchConvOpt& project, batch::TRunK
                      kLogIconNotice);
       continue;
     }
+    // No is the default: Enter must not run a program that someone else
+    // put into the project.
     switch (Boxes().MessageBox(parent, QuestionText(command), TMsgDlgType::mtConfirmation,
-                               mbYesNoCancel)) {
+                               mbYesNoCancel, {}, mbNo)) {
       case TModalResult::mrYes:
         Approvals().Remember(project.FileName(), command, true);
         break;

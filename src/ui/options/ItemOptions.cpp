@@ -1,6 +1,7 @@
 #include "ui/options/ItemOptions.h"
 
 #include <memory>
+#include <vector>
 
 #include "batch/BatchConvOpt.h"
 #include "options/CommandLineOptions.h"
@@ -57,8 +58,8 @@ bool EditItemsOptions(batch::TBatchConvOpt& project, options::TSettings& setting
     for (int row : rows)
       if (project.Item(row)->OptionsHolder() != focused->OptionsHolder()) share = true;
   if (share) {
-    const batch::TOptionsHolder holder = batch::MakeOptionsHolder(std::move(copy));
-    for (int row : rows) project.Item(row)->SetOptionsHolder(holder);
+    project.SetItemsOptions(std::vector<int>(rows.begin(), rows.end()),
+                            batch::MakeOptionsHolder(std::move(copy)));
     return true;
   }
   return data.resultNameEdited;

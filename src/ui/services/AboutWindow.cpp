@@ -54,7 +54,7 @@ TfmAbout::TfmAbout(engine::TProgramOptions* options, batch::TBatchConvOpt* proje
 
   auto* top = new QHBoxLayout;
   auto* icon = new QLabel(this);
-  icon->setPixmap(TCommonObjects::Instance().Image(img::About).pixmap(48, 48));
+  icon->setPixmap(ProgramIcon().pixmap(48, 48));
   top->addWidget(icon);
   auto* name = Named(new QLabel(ToQ(services::ProductVersionText()), this), "lbProgramName");
   QFont big = name->font();

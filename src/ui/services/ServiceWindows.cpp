@@ -8,7 +8,7 @@
 #include "core/Messages.h"
 #include "engine/Options.h"
 #include "services/WebUpdater.h"
-#include "ui/batch/SettingsDialog.h"
+#include "ui/options/SettingsDialog.h"
 #include "ui/common/CommonObjects.h"
 #include "ui/common/MessageBoxes.h"
 #include "ui/common/QtText.h"

@@ -125,7 +125,7 @@ void TBrowseEditViewController::SetPageCaption(QWidget* page, const QString& bas
   if (!pages_ || !page) return;
   const int index = pages_->indexOf(page);
   if (index < 0) return;
-  pages_->setTabText(index, QStringLiteral("&%1. %2%3").arg(index + 1).arg(base, star ? QStringLiteral(" *") : QString()));
+  pages_->setTabText(index, QStringLiteral("%1. %2%3").arg(index + 1).arg(base, star ? QStringLiteral(" *") : QString()));
 }
 
 void TBrowseEditViewController::OnEditedFileChanged() {
@@ -308,13 +308,20 @@ TfmCompareOriginal* TBrowseEditViewController::CompareFiles(const QString& origi
 
 bool TBrowseEditViewController::CompareWithOriginal(const batch::TAggrConvOpt& item, QWidget* parent) {
   const engine::TStatistics* stats = item.Statistics();
-  auto pair = [](const engine::TStatistics& doc, QString& original, QString& cleaned) {
+  // A result written over its input without a backup left no original.
+  QString overwritten;
+  auto pair = [&overwritten](const engine::TStatistics& doc, QString& original, QString& cleaned) {
     for (int i = 0; i < doc.OutputFileNames2.Count(); ++i) {
       const auto* f = doc.OutputFileNames2.At<engine::TOutputFileInfo>(i);
       if (f && f->FileType == engine::oftHTML && !f->Filename.empty()) {
         cleaned = ToQ(f->Filename);
-        // A result written over its input left the original as the backup.
+        // A result written over its input left the original as the backup
+        // (the plain backup name holds the newest).
         original = ToQ(doc.BackupFile.empty() ? doc.InputFileName : doc.BackupFile);
+        if (QFileInfo(original) == QFileInfo(cleaned)) {
+          if (overwritten.isEmpty()) overwritten = cleaned;
+          return false;
+        }
         return QFileInfo::exists(cleaned) && QFileInfo::exists(original);
       }
     }
@@ -327,6 +334,12 @@ bool TBrowseEditViewController::CompareWithOriginal(const batch::TAggrConvOpt& i
       if (const auto* doc = stats->SubItems.At<engine::TStatistics>(d)) found = pair(*doc, original, cleaned);
   } else if (stats) {
     found = pair(*stats, original, cleaned);
+  }
+  if (!found && !overwritten.isEmpty()) {
+    Boxes().Error(parent, QStringLiteral("The original of \"%1\" is no longer there: it was cleaned in "
+                                         "place without a backup, so there is nothing to compare it with.")
+                              .arg(overwritten));
+    return false;
   }
   if (!found) {
     Boxes().Error(parent, DisplayText(core::MessageText(core::msg::sNoResultedFilesInProject)));

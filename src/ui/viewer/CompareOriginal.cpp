@@ -1,13 +1,18 @@
 #include "ui/viewer/CompareOriginal.h"
 
 #include <QBoxLayout>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -35,6 +40,21 @@ QString WithContext(const QStringList& w, qsizetype from, qsizetype to) {
   return s.simplified();
 }
 
+// Loads a page; the original (`base` set) as if it stood in the folder of
+// `base`, so that its relative images and style sheets are found.
+void LoadPage(QWebEnginePage* page, const QString& fileName, const QString& base) {
+  // Beyond this size the engine takes no content by value.
+  constexpr qsizetype kContentLimit = 2 * 1000 * 1000 - 1000;
+  QFile file(fileName);
+  if (!base.isEmpty() && file.size() < kContentLimit && file.open(QIODevice::ReadOnly)) {
+    page->setContent(file.readAll(), QStringLiteral("text/html"),
+                     QUrl::fromLocalFile(QFileInfo(base).absolutePath() + QLatin1Char('/') +
+                                         QFileInfo(fileName).fileName()));
+    return;
+  }
+  page->load(QUrl::fromLocalFile(fileName));
+}
+
 void ApplyNoScripts(QWebEnginePage* page) {
   QWebEngineSettings* s = page->settings();
   s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -45,8 +65,36 @@ void ApplyNoScripts(QWebEnginePage* page) {
 }  // namespace
 
 QStringList VisibleWords(const QString& text) {
-  static const QRegularExpression space(QStringLiteral("\\s+"));
-  return text.split(space, Qt::SkipEmptyParts);
+  // The rendered text has white space collapsed wherever the page collapses
+  // it: two or more blanks (or a tab) in a row are white space that the page
+  // keeps (PRE, TEXTAREA, "white-space: pre") and count as a word of their
+  // own, shown as middle dots and arrows. A line end is one blank: the
+  // number of block breaks may differ without a visible change.
+  QStringList words;
+  QString word, blanks;
+  auto endWord = [&] {
+    if (!word.isEmpty()) words << word;
+    word.clear();
+  };
+  for (const QChar c : text) {
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+      endWord();
+      blanks.clear();
+    } else if (c.isSpace()) {
+      endWord();
+      blanks += c;
+    } else {
+      if (blanks.size() >= 2 || blanks.contains(QLatin1Char('\t'))) {
+        QString shown;
+        for (const QChar b : blanks) shown += b == QLatin1Char('\t') ? QChar(0x2192) : QChar(0x00B7);
+        words << shown;
+      }
+      blanks.clear();
+      word += c;
+    }
+  }
+  endWord();
+  return words;
 }
 
 TTextComparison CompareVisibleText(const QString& original, const QString& cleaned, int maxDifferences) {
@@ -100,7 +148,7 @@ TVisibleTextLoader::TVisibleTextLoader(const QString& original, const QString& c
     pages_[k] = new QWebEnginePage(this);
     ApplyNoScripts(pages_[k]);
     connect(pages_[k], &QWebEnginePage::loadFinished, this, [this, k](bool ok) { Loaded(k, ok); });
-    pages_[k]->load(QUrl::fromLocalFile(names_[k]));
+    LoadPage(pages_[k], names_[k], k == 0 ? names_[1] : QString());
   }
   QTimer::singleShot(timeLimitMs, this, [this] {
     for (int k = 0; k < 2; ++k)
@@ -116,9 +164,11 @@ void TVisibleTextLoader::Loaded(int k, bool ok) {
   if (finished_ || loaded_[k]) return;
   loaded_[k] = true;
   if (!ok) return Finish(QStringLiteral("Unable to load \"%1\".").arg(names_[k]));
-  pages_[k]->toPlainText([this, k](const QString& text) {
+  // The text as the page renders it; the page's own scripts stay off.
+  pages_[k]->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                           QWebEngineScript::ApplicationWorld, [this, k](const QVariant& text) {
     if (finished_) return;
-    texts_[k] = text;
+    texts_[k] = text.toString();
     textRead_[k] = true;
     if (textRead_[0] && textRead_[1]) Finish({});
   });
@@ -150,16 +200,28 @@ TfmCompareOriginal::TfmCompareOriginal(const QString& original, const QString& c
     l->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(QString::fromLatin1(titles[k]).arg(names[k]));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path must not widen the window beyond its screen.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setToolTip(names[k]);
     l->addWidget(label);
     views_[k] = new QWebEngineView;
     views_[k]->setObjectName(QLatin1String(objectNames[k]));
+    views_[k]->setMinimumSize(100, 100);
     ApplyNoScripts(views_[k]->page());
-    views_[k]->load(QUrl::fromLocalFile(names[k]));
+    LoadPage(views_[k]->page(), names[k], k == 0 ? cleaned : QString());
     l->addWidget(views_[k], 1);
     split->addWidget(pane);
   }
   layout->addWidget(split, 1);
-  resize(1000, 700);
+  // Esc closes the window wherever its focus is; the pages would take the
+  // key for themselves.
+  qApp->installEventFilter(this);
+  // On the screen of the window that opened it, within its free area.
+  QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1000, 700);
+  QRect frame(0, 0, std::min(1000, area.width() - 40), std::min(700, area.height() - 80));
+  frame.moveCenter(area.center());
+  setGeometry(frame);
   new TVisibleTextLoader(
       original, cleaned,
       [this](const QString& a, const QString& b, const QString& error) {
@@ -175,6 +237,22 @@ TfmCompareOriginal::TfmCompareOriginal(const QString& original, const QString& c
         if (auto* loader = findChild<TVisibleTextLoader*>()) loader->deleteLater();
       },
       30000, this);
+}
+
+TfmCompareOriginal::~TfmCompareOriginal() { qApp->removeEventFilter(this); }
+
+bool TfmCompareOriginal::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+      if (event->type() == QEvent::KeyPress) close();
+      event->accept();
+      return event->type() == QEvent::KeyPress;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 TfmCompareOriginal* ShowCompareWithOriginal(const QString& original, const QString& cleaned, QWidget* parent) {

@@ -1,8 +1,10 @@
 #pragma once
 
 // "Compare with Original": the text that the original and the cleaned page
-// show (scripts off, white space collapsed) compared word by word, and a
-// window with the report above both pages side by side.
+// show as the browser renders it (scripts off; white space collapsed only
+// where the page collapses it) compared word by word, and a window with the
+// report above both pages side by side. The original is shown as if it
+// stood beside the cleaned page, whose folder its relative addresses meant.
 
 #include <QObject>
 #include <QString>
@@ -29,7 +31,8 @@ struct TTextComparison {
   QString Report() const;
 };
 
-// Splits at white space; the words of the visible text.
+// The words of the rendered text: split at white space, a run of white
+// space that the page keeps being a word of its own.
 QStringList VisibleWords(const QString& text);
 TTextComparison CompareVisibleText(const QString& original, const QString& cleaned, int maxDifferences = 3);
 
@@ -62,12 +65,16 @@ class TfmCompareOriginal : public QWidget {
 
  public:
   TfmCompareOriginal(const QString& original, const QString& cleaned, QWidget* parent = nullptr);
+  ~TfmCompareOriginal() override;
   QTextBrowser* ReportView() const { return report_; }
   bool Finished() const { return finished_; }
   const TTextComparison& Result() const { return result_; }
 
  Q_SIGNALS:
   void Compared();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QTextBrowser* report_;

@@ -71,8 +71,8 @@ TfmResultViewer::TfmResultViewer(TResultViewerArgs& args, QWidget* parent)
   tree_->setObjectName(QStringLiteral("lvItemInfo"));
   tree_->setMinimumHeight(30);
   pages_->setObjectName(QStringLiteral("pcInfo"));
-  pages_->addTab(Page("tsSourceCode", stEditedFile_, editor_), QStringLiteral("&1. Source Code"));
-  pages_->addTab(Page("tsBrowseHTML", stBrowsedFile_, browser_), QStringLiteral("&2. HTML Browser"));
+  pages_->addTab(Page("tsSourceCode", stEditedFile_, editor_), QStringLiteral("1. Source Code"));
+  pages_->addTab(Page("tsBrowseHTML", stBrowsedFile_, browser_), QStringLiteral("2. HTML Browser"));
   // The check box sits at the right end of the page row.
   cbFollowFocus_->setObjectName(QStringLiteral("cbFollowFocus"));
   pages_->setCornerWidget(cbFollowFocus_, Qt::TopRightCorner);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 
 #include "batch/AggrConvOpt.h"
 #include "batch/BatchConvOpt.h"
+#include "core/ProductInfo.h"
 #include "support/ScriptedBoxes.h"
 #include "ui/app/AppData.h"
 #include "ui/app/DesktopEntry.h"
@@ -57,6 +59,45 @@ class StartupTest : public QObject {
   }
 
  private Q_SLOTS:
+  // The help switches and --version print and end: no window, no settings.
+  // The help goes to a terminal when there is one: `script` gives the
+  // program one.
+  void helpAndVersionPrintAndEndWithoutTouchingTheSettings_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("/?") << QStringLiteral("/?") << true << QStringLiteral("project");
+    QTest::newRow("-h") << QStringLiteral("-h") << true << QStringLiteral("oneinstance");
+    QTest::newRow("--help") << QStringLiteral("--help") << true << QStringLiteral("settings");
+    QTest::newRow("--version") << QStringLiteral("--version") << false
+                               << QStringLiteral("Pellucid ") + ToQ(core::kProductVersion);
+  }
+  void helpAndVersionPrintAndEndWithoutTouchingTheSettings() {
+    QFETCH(QString, argument);
+    QFETCH(bool, terminal);
+    QFETCH(QString, expected);
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.setWorkingDirectory(dir_->path());
+    if (terminal)
+      p.start(QStringLiteral("script"),
+              {QStringLiteral("-qec"),
+               QStringLiteral("'%1' '%2'").arg(QStringLiteral(PELLUCID_GUI), argument),
+               QStringLiteral("/dev/null")});
+    else
+      p.start(QStringLiteral(PELLUCID_GUI), {argument});
+    QVERIFY(p.waitForStarted());
+    if (!p.waitForFinished(30000)) {
+      p.kill();
+      p.waitForFinished();
+      QFAIL("the program did not end: it opened its window");
+    }
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QVERIFY2(out.contains(expected), qPrintable(out));
+    QVERIFY(!QFileInfo::exists(dir_->path() + QStringLiteral("/settings")));
+  }
+
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QDir().mkpath(dir_->path() + QStringLiteral("/run"));

@@ -16,6 +16,9 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QApplication>
 #include <QTreeView>
 #include <memory>
 #include <thread>
@@ -24,6 +27,7 @@
 #include "batch/BatchConvOpt.h"
 #include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
+#include "batch/ProgressIndicator.h"
 #include "engine/Options.h"
 #include "engine/Statistics.h"
 #include "options/CommandLineOptions.h"
@@ -32,7 +36,7 @@
 #include "ui/batch/BatchDialog.h"
 #include "ui/batch/LogView.h"
 #include "ui/batch/ProgressForm.h"
-#include "ui/batch/SettingsDialog.h"
+#include "ui/options/SettingsDialog.h"
 #include "ui/batch/StatisticsView.h"
 #include "ui/common/QtText.h"
 #include "ui/editor/EditorFrame.h"
@@ -178,6 +182,22 @@ class BatchWindowsTest : public QObject, public test::TMainWindowFixture<RunBoxe
     QTRY_VERIFY(!w->findChild<TProgressForm*>());
   }
 
+  // Minimize to Tray in the progress window takes the main window along;
+  // the run's end brings it back (no tray icon stays to do it).
+  void theMainWindowComesBackAfterARunMinimizedToTheTray() {
+    auto w = Window();
+    w->show();
+    AddAskingDocuments(*w, {QStringLiteral("a")});
+    boxes_->onQuestion = [&](const QString&) {
+      w->ProgressView()->Form()->MinimizeToTray();
+      return TBatchAnswer::baYes;
+    };
+    QVERIFY(RunToEnd(*w));
+    QCOMPARE(boxes_->questions, 1);
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isMinimized());
+  }
+
   void abortAsksFirstAndTheCloseBoxActsAsAbort() {
     auto w = Window();
     AddAskingDocuments(*w, {QStringLiteral("a"), QStringLiteral("b")});
@@ -205,6 +225,8 @@ class BatchWindowsTest : public QObject, public test::TMainWindowFixture<RunBoxe
 
     boxes_->answers = {TModalResult::mrYes};
     QTest::mouseClick(abort, Qt::LeftButton);
+    // The header says so while the document in work ends.
+    QCOMPARE(Child<QLabel>(form, "lbHeader")->text(), QStringLiteral("Aborting the process..."));
     QVERIFY(ended.count() == 1 || ended.wait(30000));
     QCOMPARE(boxes_->questions, 1);
     // The cancelled document keeps its earlier state; the next never ran.
@@ -212,6 +234,27 @@ class BatchWindowsTest : public QObject, public test::TMainWindowFixture<RunBoxe
     QCOMPARE(w->Project().Item(1)->State, batch::kItemIdle);
     QCOMPARE(ReadBytes(Path(QStringLiteral("b.html"))), QByteArray("OLD"));
     QCOMPARE(LogTexts(*w).filter(QStringLiteral("User cancelled while processing")).size(), 1);
+  }
+
+  // While the window is up the program's tool tips stay off, but a tray
+  // icon's tip (a plain top-level widget of its own) still shows.
+  void trayTipsPassWhileTheWindowsTipsStayOff() {
+    batch::TIntfProgressIndicator indicator;
+    TProgressForm form(indicator);
+    form.show();
+    auto tipShown = [](QWidget* widget) {
+      QToolTip::hideText();
+      widget->setToolTip(QStringLiteral("tip of %1").arg(widget->objectName()));
+      QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), widget->mapToGlobal(QPoint(1, 1)));
+      QApplication::sendEvent(widget, &event);
+      return QToolTip::isVisible() && QToolTip::text() == widget->toolTip();
+    };
+    QWidget trayLike;
+    trayLike.setObjectName(QStringLiteral("tray"));
+    trayLike.show();
+    QVERIFY(tipShown(&trayLike));
+    QVERIFY(!tipShown(Child<QPushButton>(&form, "btnAbort")));
+    QToolTip::hideText();
   }
 
   void progressViewKeepsOnlyTheNewestReportsUntilTheNextRepaint() {
@@ -222,7 +265,10 @@ class BatchWindowsTest : public QObject, public test::TMainWindowFixture<RunBoxe
     TProgressForm* form = view.Form();
     QVERIFY(form);
     QTRY_VERIFY(form->isVisible());
-    // Reports from another thread: many of them, one window update.
+    view.FlushNow();
+    QSignalSpy updates(&view, &TQtProgressView::Updated);
+    // Reports from another thread while this one is busy: many of them,
+    // one window update.
     std::thread([&] {
       indicator.SetStages({{"Parsing", 1, 1}});
       indicator.SetCurrentStage(1);
@@ -235,6 +281,7 @@ class BatchWindowsTest : public QObject, public test::TMainWindowFixture<RunBoxe
     QCOMPARE(Child<QLabel>(form, "lbCurAction")->text(), QStringLiteral("Parsing (100.00%)"));
     QVERIFY(form->windowTitle().startsWith(QStringLiteral("{100.00%} - ")));
     QCOMPARE(Child<QLabel>(form, "lbInputFile")->text(), QStringLiteral("/site/in && out.html"));
+    QCOMPARE(updates.count(), 1);
     indicator.FinishProgress();
     QTRY_VERIFY(!view.Form());
   }
@@ -381,7 +428,12 @@ class BatchWindowsTest : public QObject, public test::TMainWindowFixture<RunBoxe
     boxes_->saveFiles.push_back(saved);
     QMenu* menu = w->LogSink()->Menu();
     menu->findChild<QAction*>(QStringLiteral("miSaveLog"))->trigger();
-    QCOMPARE(QString::fromUtf8(ReadBytes(saved)), view);
+    // UTF-16 with its byte-order mark.
+    const QByteArray bytes = ReadBytes(saved);
+    QVERIFY(bytes.startsWith("\xff\xfe"));
+    QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                (bytes.size() - 2) / 2),
+             view);
     menu->findChild<QAction*>(QStringLiteral("miClearLog"))->trigger();
     QCOMPARE(w->LogSink()->Model()->rowCount(), 0);
   }

@@ -2,6 +2,10 @@
 // placement, the picture list and the help request.
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +38,36 @@ class CommonTest : public QObject {
     QFETCH(QString, pipe);
     QFETCH(QString, qt);
     QCOMPARE(QtFilter(pipe), qt);
+  }
+
+  // A short question or input box is wide enough for its whole caption.
+  void shortBoxesShowTheirWholeCaption() {
+    // Wider than the box's text and buttons; the title bar also holds the
+    // window's icon and its buttons.
+    const QString caption = QStringLiteral("Confirmation of deleting all the items");
+    const int captionWidth = QFontMetrics(QGuiApplication::font()).horizontalAdvance(caption);
+    TQtMessageBoxes boxes;
+    int width = 0;
+    QString title;
+    // Measures the box once it is up, then closes it.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box || !box->isVisible()) return;
+      width = box->width();
+      title = box->windowTitle();
+      QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+    });
+    poll.start();
+    boxes.MessageBox(nullptr, QStringLiteral("Delete?"), TMsgDlgType::mtConfirmation, mbYesNo, caption);
+    QCOMPARE(title, caption);
+    QVERIFY2(width >= captionWidth + 150, qPrintable(QString::number(width)));
+    width = 0;
+    QString value;
+    boxes.InputText(nullptr, caption, QStringLiteral("Line:"), value);
+    QCOMPARE(title, caption);
+    QVERIFY2(width >= captionWidth + 150, qPrintable(QString::number(width)));
   }
 
   void recentMenu() {

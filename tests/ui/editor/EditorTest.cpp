@@ -5,6 +5,7 @@
 // in long documents and after edits.
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -426,6 +427,22 @@ class EditorTest : public QObject {
     boxes_->answers = {TModalResult::mrOk};
     editor_->Find(0);
     QCOMPARE(boxes_->LastText(), Msg(core::msg::sBlankSearchString));
+  }
+
+  // Enter in a text box of the dialog acts as OK.
+  void enterInTheTextToFindActsAsOk() {
+    TSearchReplaceSettings s;
+    for (int page : {0, 1}) {
+      s.Mode = page;
+      TfmSearchReplaceDlg dialog(s, false);
+      dialog.show();
+      auto* box = dialog.findChild<QComboBox*>(page == 0 ? QStringLiteral("cbSearchText")
+                                                          : QStringLiteral("cbReplaceSearchText"));
+      box->setEditText(QStringLiteral("needle"));
+      QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+      QVERIFY(!dialog.isVisible());
+    }
   }
 
   void readOnlyEditorShowsOnlyTheFindPage() {

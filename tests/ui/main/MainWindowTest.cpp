@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -17,6 +19,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <memory>
@@ -40,6 +43,14 @@ using test::WriteText;
 
 namespace {
 
+// What the status bar shows: a message while one is up, else its widgets.
+QString ShownStatus(TfmMain& w) {
+  if (!w.statusBar()->currentMessage().isEmpty()) return w.statusBar()->currentMessage();
+  QStringList shown;
+  for (QLabel* label : w.statusBar()->findChildren<QLabel*>())
+    if (label->isVisible() && !label->text().isEmpty()) shown << label->text();
+  return shown.join(QLatin1Char('|'));
+}
 
 }  // namespace
 
@@ -78,6 +89,116 @@ class MainWindowTest : public QObject, public test::TMainWindowFixture<> {
     w->Project().Item(1)->SetOptionsHolder(batch::MakeOptionsHolder(w->Project().CreateOptions()));
     QCOMPARE(text(1, TProjectFileModel::colOwnOptions), QStringLiteral("*"));
     QCOMPARE(w->StatusText(), QStringLiteral("%1: 2 items in list to process").arg(ToQ(w->Project().FileName())));
+  }
+
+  // Adding to a list that has rows, deleting, moving and sorting tell the
+  // view about each row, so that it shows, selects and deletes every one.
+  void rowsChangeThroughTheModelAndTheViewFollows() {
+    auto w = Window();
+    w->show();
+    QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTreeView* view = w->FileList();
+    auto shownRows = [view] {
+      int rows = 0;
+      for (QModelIndex i = view->model()->index(0, 0); i.isValid(); i = view->indexBelow(i)) ++rows;
+      return rows;
+    };
+    w->AddNames({File(QStringLiteral("a.html"))}, false);
+    w->AddNames({File(QStringLiteral("b.htm"))}, false);
+    QCOMPARE(shownRows(), 2);
+    QVERIFY(!view->visualRect(w->Model()->index(1, 0)).isEmpty());
+    QCOMPARE(w->SelectedRows(), QList<int>{1});
+    QCOMPARE(ShownStatus(*w), QStringLiteral("%1: 2 items in list to process").arg(ToQ(w->Project().FileName())));
+    w->AddFileFromInstance(File(QStringLiteral("c.html")));
+    QCOMPARE(shownRows(), 3);
+
+    // Moving keeps the moved item selected and current.
+    w->SelectRows({2}, 2);
+    w->MoveSelected(true);
+    QCOMPARE(ToQ(w->Project().Item(1)->RI.InputBareFileName()), QStringLiteral("c.html"));
+    QCOMPARE(w->SelectedRows(), QList<int>{1});
+    QCOMPARE(view->currentIndex().row(), 1);
+    w->MoveSelected(false);
+    QCOMPARE(w->SelectedRows(), QList<int>{2});
+    // Sorting keeps the selection on its item.
+    w->SortByColumn(TProjectFileModel::colInputFile);
+    QCOMPARE(ToQ(w->Project().Item(w->SelectedRows().value(0))->RI.InputBareFileName()),
+             QStringLiteral("c.html"));
+    // Deleting the selected row leaves the others shown.
+    w->DeleteSelected();
+    QCOMPARE(shownRows(), 2);
+    QCOMPARE(w->Project().Count(), 2);
+  }
+
+  // Alt+1 to Alt+4 switch the page at every press, wherever the focus is.
+  void altDigitsSwitchThePages() {
+    auto w = Window();
+    w->AddNames({File(QStringLiteral("a.html"))}, false);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    for (QWidget* focus : {static_cast<QWidget*>(w->FileList()), static_cast<QWidget*>(w->LogView())}) {
+      focus->setFocus();
+      for (int page : {3, 1, 0, 2, 3}) {
+        QTest::keyClick(focus, static_cast<Qt::Key>(Qt::Key_1 + page), Qt::AltModifier);
+        QCOMPARE(w->Pages()->currentIndex(), page);
+      }
+    }
+  }
+
+  // Opening a menu and moving over its entries leaves the project line.
+  void theProjectLineOutlivesTheMenus() {
+    auto w = Window();
+    w->AddNames({File(QStringLiteral("a.html"))}, false);
+    w->show();
+    const QString line = QStringLiteral("%1: 1 items in list to process").arg(ToQ(w->Project().FileName()));
+    QCOMPARE(ShownStatus(*w), line);
+    auto* menu = w->findChild<QMenu*>(QStringLiteral("miFile"));
+    menu->popup(w->mapToGlobal(QPoint(10, 10)));
+    menu->setActiveAction(menu->actions().first());
+    QCoreApplication::processEvents();
+    menu->hide();
+    QCoreApplication::processEvents();
+    QCOMPARE(ShownStatus(*w), line);
+  }
+
+  // The program's icon (window, tray, About) comes from its resources in
+  // the sizes a tray and a window list ask for, and is not blank.
+  void theProgramIconIsShippedInItsSizes() {
+    auto w = Window();
+    const QIcon icon = w->windowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int size : {16, 22, 24, 32, 48, 256}) QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    const QImage image = icon.pixmap(22, 22).toImage();
+    bool drawn = false;
+    for (int y = 0; y < image.height() && !drawn; ++y)
+      for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
+    QVERIFY(drawn);
+  }
+
+  // While the editor has the focus the tool bar's open and save buttons
+  // are the editor's; the file list gets the project's back.
+  void openAndSaveButtonsFollowTheEditor() {
+    auto w = Window();
+    w->AddNames({File(QStringLiteral("a.html"))}, false);
+    QVERIFY(w->SaveProject());
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto* open = w->findChild<QToolButton*>(QStringLiteral("tbOpenProject"));
+    auto* save = w->findChild<QToolButton*>(QStringLiteral("tbSaveProject"));
+    QCOMPARE(open->toolTip(), QStringLiteral("Open project"));
+    QVERIFY(!save->isEnabled());
+    w->Pages()->setCurrentIndex(2);
+    w->Editor()->NewText();
+    w->Editor()->SynEditor()->setFocus();
+    QTRY_COMPARE(open->toolTip(), QStringLiteral("Open file"));
+    QCOMPARE(save->toolTip(), QStringLiteral("Save file"));
+    // A new text has no file name: it can be saved.
+    QVERIFY(save->isEnabled());
+    w->FileList()->setFocus();
+    QTRY_COMPARE(open->toolTip(), QStringLiteral("Open project"));
+    QVERIFY(!save->isEnabled());
   }
 
   void checkMarkTogglesAndMarksUnsaved() {
@@ -174,7 +295,7 @@ class MainWindowTest : public QObject, public test::TMainWindowFixture<> {
     w->DeleteAll();
     QCOMPARE(w->Project().Count(), 0);
     QVERIFY(w->SelectedRows().isEmpty());
-    QVERIFY(w->statusBar()->currentMessage().endsWith(
+    QVERIFY(ShownStatus(*w).endsWith(
         QStringLiteral("Nothing to process. To add files, use \"Items->Add files...\"")));
   }
 

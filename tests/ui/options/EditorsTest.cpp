@@ -258,6 +258,8 @@ class EditorsTest : public QObject {
     boxes_->answers.push_back(TModalResult::mrCancel);
     QVERIFY(!q.Confirm(project, all, false, &log, nullptr, skipped));
     QVERIFY(boxes_->LastText().contains(QStringLiteral("touch !.!.done")));
+    // Enter must not run a program someone else put into the project.
+    QCOMPARE(boxes_->shown.back().defaultButton, TMsgDlgButtons(mbNo));
     boxes_->answers.push_back(TModalResult::mrNo);
     QVERIFY(q.Confirm(project, all, false, &log, nullptr, skipped));
     QCOMPARE(skipped.count(command), size_t(1));

@@ -4,6 +4,7 @@
 // wrapping, keys owned by the focused page and Compare with Original.
 
 #include <QDir>
+#include <QScreen>
 #include <QFile>
 #include <QApplication>
 #include <QImage>
@@ -212,8 +213,8 @@ class ViewerTest : public QObject {
             .toInt(),
         7, 20000);
     QCOMPARE(p.browsed.text(), QStringLiteral(" File: %1 (in-memory)").arg(page));
-    QCOMPARE(p.tabs.tabText(2), QStringLiteral("&3. HTML Browser *"));
-    QCOMPARE(p.tabs.tabText(1), QStringLiteral("&2. Source Code *"));
+    QCOMPARE(p.tabs.tabText(2), QStringLiteral("3. HTML Browser *"));
+    QCOMPARE(p.tabs.tabText(1), QStringLiteral("2. Source Code *"));
     QVERIFY(p.edited.text().startsWith(QStringLiteral(" File: %1 (Encoding: ").arg(page)));
     // The file on disk is untouched.
     QFile f(page);
@@ -432,7 +433,9 @@ class ViewerTest : public QObject {
     QTest::addColumn<QString>("cleaned");
     QTest::addColumn<bool>("same");
     QTest::addColumn<QString>("first");
-    QTest::newRow("same words, other spaces") << "a  b\n c" << " a b c " << true << "";
+    QTest::newRow("same words, other line breaks") << "a b\n\n c" << " a b c " << true << "";
+    QTest::newRow("kept white space changed") << "roses    are    red" << "roses are red" << false
+                                              << QString::fromUtf8("roses [\u00b7\u00b7\u00b7\u00b7 are \u00b7\u00b7\u00b7\u00b7] red");
     QTest::newRow("word dropped") << "one two three four five six" << "one two four five six" << false
                                   << "one two [three] four five six";
     QTest::newRow("word changed") << "alpha beta gamma delta epsilon" << "alpha beta GAMMA delta epsilon" << false
@@ -492,6 +495,55 @@ class ViewerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(shown->Finished(), 30000);
     QVERIFY(!shown->Result().same);
     delete shown;
+  }
+
+  // The original is rendered as it stood beside the result (its style sheet
+  // applies), white space kept by PRE counts, Esc closes the window and it
+  // fits the screen; an in-place result without backup has no original.
+  void compareWithOriginalRendersTheOriginalBesideTheResult() {
+    QDir().mkpath(Path(QStringLiteral("site/backup")));
+    WriteBytes(Path(QStringLiteral("site/style.css")), "p.hidden { display: none }");
+    const QString original = Path(QStringLiteral("site/backup/page.html"));
+    const QString cleaned = Path(QStringLiteral("site/page.html"));
+    WriteBytes(original,
+               "<link rel=stylesheet href=\"style.css\"><p class=hidden>draft</p><p>kept</p>"
+               "<pre>roses    are    red</pre>");
+    WriteBytes(cleaned, "<p>kept</p><pre>roses    are    red</pre>");
+    QWidget opener;
+    opener.show();
+    std::unique_ptr<TfmCompareOriginal> w(new TfmCompareOriginal(original, cleaned, &opener));
+    QTRY_VERIFY_WITH_TIMEOUT(w->Finished(), 30000);
+    QVERIFY2(w->Result().same, qPrintable(w->ReportView()->toPlainText()));
+    w->show();
+    const QRect area = opener.screen()->availableGeometry();
+    QVERIFY2(area.contains(w->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                            .arg(w->frameGeometry().x()).arg(w->frameGeometry().y())
+                            .arg(w->frameGeometry().width()).arg(w->frameGeometry().height())
+                            .arg(area.width()).arg(area.height())));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+
+    WriteBytes(cleaned, "<p>kept</p><pre>roses are red</pre>");
+    w.reset(new TfmCompareOriginal(original, cleaned));
+    QTRY_VERIFY_WITH_TIMEOUT(w->Finished(), 30000);
+    QVERIFY(!w->Result().same);
+    w.reset();
+
+    // Cleaned in place without a backup: nothing to compare.
+    Pages p;
+    batch::TBatchConvOpt project;
+    project.AddItem(project.CreateItem(FromQ(cleaned), false));
+    auto stats = std::make_unique<engine::TStatistics>();
+    stats->InputFileName = FromQ(cleaned);
+    stats->AddOutputFile(FromQ(cleaned), 10, true);
+    project.Item(0)->SetStatistics(std::move(stats));
+    boxes_->answers = {TModalResult::mrOk};
+    QVERIFY(!p.controller->CompareWithOriginal(*project.Item(0), nullptr));
+    QVERIFY(boxes_->LastText().contains(QStringLiteral("is no longer there")));
+    for (QWidget* t : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<TfmCompareOriginal*>(t));
   }
 };
 

@@ -1,4 +1,4 @@
-#include "ui/batch/SettingsDialog.h"
+#include "ui/options/SettingsDialog.h"
 
 #include <QCheckBox>
 #include <QDir>
