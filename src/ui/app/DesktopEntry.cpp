@@ -1,9 +1,9 @@
 #include "ui/app/DesktopEntry.h"
+#include "platform/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace pellucid::ui {
@@ -72,10 +72,11 @@ bool IntegrateWithDesktop(const QString& programPath, QString& error) {
     error = QStringLiteral("Unable to create the folder %1").arg(folder);
     return false;
   }
-  QSaveFile file(folder + QLatin1Char('/') + QString::fromLatin1(kDesktopEntryName));
-  if (!file.open(QIODevice::WriteOnly) || file.write(DesktopEntryText(programPath).toUtf8()) < 0 ||
-      !file.commit()) {
-    error = QStringLiteral("Unable to write %1: %2").arg(file.fileName(), file.errorString());
+  const QString fileName = folder + QLatin1Char('/') + QString::fromLatin1(kDesktopEntryName);
+  std::string message;
+  if (!platform::WriteFileSafely(fileName.toStdString(),
+                                 DesktopEntryText(programPath).toUtf8().toStdString(), &message)) {
+    error = QStringLiteral("Unable to write %1: %2").arg(fileName, QString::fromStdString(message));
     return false;
   }
   RefreshDatabase(folder);

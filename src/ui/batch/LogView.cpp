@@ -12,6 +12,7 @@
 #include "ui/common/IconList.h"
 #include "ui/common/MessageBoxes.h"
 #include "ui/common/QtText.h"
+#include "platform/SafeWrite.h"
 
 namespace pellucid::ui {
 
@@ -167,11 +168,12 @@ bool TConversionLogView::SaveToFile(const QString& fileName) {
   // report is saved.
   QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
   const QByteArray bytes = encoder.encode(model_->Text());
-  QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-      !file.flush()) {
+  std::string error;
+  if (!platform::WriteFileSafely(FromQ(fileName),
+                                 std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                 &error)) {
     Boxes().Error(tree_, QStringLiteral("Error saving the log to \"%1\": %2")
-                             .arg(fileName, file.errorString()));
+                             .arg(fileName, ToQ(error)));
     return false;
   }
   return true;

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "core/Messages.h"
@@ -25,6 +24,7 @@
 #include "ui/editor/KeyOwner.h"
 #include "ui/editor/SearchDialogs.h"
 #include "ui/editor/TextCodec.h"
+#include "platform/SafeWrite.h"
 
 namespace pellucid::ui {
 
@@ -437,12 +437,10 @@ bool TfrmEditor::Save(const QString& fileName, uint32_t codePage, bool saveAs) {
   // Written beside the file and renamed over it: a failed save keeps the
   // old file whole.
   StopWatching();
-  QSaveFile out(fileName);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-    const QString error = out.errorString();
-    out.cancelWriting();
+  std::string error;
+  if (!platform::WriteFileSafely(FromQ(fileName), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error)) {
     StartWatching();
-    Boxes().Error(this, error);
+    Boxes().Error(this, ToQ(error));
     return false;
   }
   const uint32_t previousCodePage = codePage_;
