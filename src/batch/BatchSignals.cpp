@@ -67,7 +67,13 @@ void TBatchSignals::ClearForDocument() {
 
 bool TBatchSignals::CheckBatchSignals(int& status) {
   status = 0;
-  if (auto* run = Run()) run->Wait();
+  if (auto* run = Run()) {
+    // Counted only when the wait is for a pause, not for a set signal.
+    const bool paused = !IsSet(TBatchSignal::bsRun);
+    if (paused) ++pausedWaiters_;
+    run->Wait();
+    if (paused) --pausedWaiters_;
+  }
   static constexpr std::pair<TBatchSignal, int> kStops[] = {
       {TBatchSignal::bsCancel, 3}, {TBatchSignal::bsLimit, 5}, {TBatchSignal::bsSkip, 6}};
   for (auto [signal, code] : kStops)

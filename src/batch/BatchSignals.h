@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -55,10 +56,13 @@ class TBatchSignals : public engine::IBatchSignals {
   // 5 or 6 (cancel, limit, skip, tested in this order) and true, or status 0
   // and false.
   bool CheckBatchSignals(int& status) override;
+  // Threads held in CheckBatchSignals by a pause right now.
+  int PausedWaiters() const { return pausedWaiters_.load(); }
 
  private:
   static constexpr size_t Index(TBatchSignal s) { return static_cast<size_t>(s); }
   std::array<std::shared_ptr<platform::NamedEvent>, 4> events_;
+  std::atomic<int> pausedWaiters_{0};
 };
 
 // A fresh random GUID in its usual text form with braces and upper-case

@@ -216,7 +216,7 @@ void TProgressForm::Skip() {
 void TProgressForm::MinimizeToTray() {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
     showMinimized();
-    if (OnTray) OnTray(true);
+    Q_EMIT TrayChanged(true);
     return;
   }
   if (!tray_) {
@@ -232,7 +232,7 @@ void TProgressForm::MinimizeToTray() {
   }
   tray_->setToolTip(windowTitle());
   tray_->show();
-  if (OnTray) OnTray(true);
+  Q_EMIT TrayChanged(true);
   hide();
 }
 
@@ -240,7 +240,7 @@ void TProgressForm::RestoreFromTray() {
   const bool wasHidden = !isVisible() || isMinimized();
   if (tray_) tray_->hide();
   if (!wasHidden) return;
-  if (OnTray) OnTray(false);
+  Q_EMIT TrayChanged(false);
   showNormal();
   raise();
   activateWindow();
@@ -309,7 +309,7 @@ void TQtProgressView::OpenWindow(const batch::TProgressWindowSetup& setup) {
       form_ = new TProgressForm(indicator_, owner_);
       form_->setAttribute(Qt::WA_DeleteOnClose);
       connect(form_, &QObject::destroyed, this, [this] { Q_EMIT Closed(); });
-      if (OnFormCreated) OnFormCreated(form_);
+      Q_EMIT FormCreated(form_);
       // The clock goes on while a document stalls: the times are redrawn
       // every second, without counting as progress.
       auto* clock = new QTimer(form_);

@@ -41,9 +41,10 @@ class TProgressForm : public QDialog {
   void RestoreFromTray();
   bool Paused() const;
 
-  // Called with the window when it is minimised to the tray or restored
-  // (the main window goes with it).
-  std::function<void(bool toTray)> OnTray;
+ Q_SIGNALS:
+  // The window went to the tray (or was minimised) or came back; the main
+  // window goes with it.
+  void TrayChanged(bool toTray);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -102,8 +103,6 @@ class TQtProgressView : public QObject, public batch::IProgressView {
   void ShowHeader(const batch::TProgressHeader& header) override;
   void EnableButtons(bool enabled) override;
 
-  // Called with each new window (user-interface thread).
-  std::function<void(TProgressForm*)> OnFormCreated;
   // The window while it is open (user-interface thread).
   TProgressForm* Form() const { return form_; }
   // Applies what waits for the next repaint now.
@@ -113,6 +112,8 @@ class TQtProgressView : public QObject, public batch::IProgressView {
 
  Q_SIGNALS:
   void Closed();
+  // Each new window, on the user-interface thread.
+  void FormCreated(TProgressForm* form);
   // The window took what waited for its next repaint.
   void Updated();
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QWidget>
+#include <cmath>
 #include <stdexcept>
 
 namespace pellucid::ui {
@@ -108,6 +109,39 @@ void FillRecentMenu(QMenu* menu, const QStringList& entries, const std::function
   menu->addSeparator();
   QAction* clearAction = menu->addAction(QStringLiteral("&Clear list"));
   QObject::connect(clearAction, &QAction::triggered, menu, [clear] { clear(); });
+}
+
+namespace {
+constexpr double kStoredDotsPerInch = 96.0;
+constexpr double kPointsPerInch = 72.0;
+}  // namespace
+
+QFont ToQFont(const core::TFont& stored, const QFont& base) {
+  QFont font = base;
+  if (!stored.Name.empty() && stored.Name != "Sans Serif" && stored.Name != "MS Sans Serif")
+    font.setFamily(QString::fromStdString(stored.Name));
+  if (stored.Name == "Courier New") font.setStyleHint(QFont::Monospace);
+  if (stored.Height != 0)
+    font.setPointSizeF(std::abs(stored.Height) * kPointsPerInch / kStoredDotsPerInch);
+  font.setBold(stored.Style.Contains(core::fsBold));
+  font.setItalic(stored.Style.Contains(core::fsItalic));
+  font.setUnderline(stored.Style.Contains(core::fsUnderline));
+  font.setStrikeOut(stored.Style.Contains(core::fsStrikeOut));
+  return font;
+}
+
+core::TFont FromQFont(const QFont& font, int32_t color) {
+  core::TFont f;
+  f.Name = font.family().toStdString();
+  const double pixels = font.pixelSize() > 0 ? font.pixelSize()
+                                             : font.pointSizeF() * kStoredDotsPerInch / kPointsPerInch;
+  f.Height = -static_cast<int32_t>(pixels + 0.5);
+  f.Color = color;
+  if (font.bold()) f.Style.Include(core::fsBold);
+  if (font.italic()) f.Style.Include(core::fsItalic);
+  if (font.underline()) f.Style.Include(core::fsUnderline);
+  if (font.strikeOut()) f.Style.Include(core::fsStrikeOut);
+  return f;
 }
 
 int CaptionWidth(const QString& caption) {

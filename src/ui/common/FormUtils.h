@@ -3,6 +3,7 @@
 // Window helpers every window shares: the remembered placement of a window
 // (stored as a nested settings object) and recent-items menus.
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <functional>
 
 #include "core/ClassInfo.h"
+#include "core/Font.h"
 
 class QMenu;
 
@@ -67,6 +69,13 @@ void FillRecentMenu(QMenu* menu, const QStringList& entries, const std::function
 
 // The width a window needs for its whole caption to show in its title bar.
 int CaptionWidth(const QString& caption);
+
+// Stored fonts (list, editor) keep their height in pixels at 96 dots per
+// inch, negative as the settings write it; windows take it in points. One
+// rule both ways, whatever the screen. An empty name (or the old default
+// "Sans Serif"/"MS Sans Serif") keeps the family of `base`.
+QFont ToQFont(const core::TFont& stored, const QFont& base = QFont());
+core::TFont FromQFont(const QFont& font, int32_t color = 0);
 
 }  // namespace pellucid::ui
 

@@ -74,32 +74,6 @@ TEditorLook& TEditorLook::Shared() {
   return look;
 }
 
-QFont ToQFont(const core::TFont& f) {
-  QFont font(QString::fromStdString(f.Name));
-  if (f.Name == "Courier New") font.setStyleHint(QFont::Monospace);
-  // The control sizes its fonts in points.
-  if (f.Height != 0) font.setPointSizeF(std::abs(f.Height) * 72.0 / 96.0);
-  font.setBold(f.Style.Contains(core::fsBold));
-  font.setItalic(f.Style.Contains(core::fsItalic));
-  font.setUnderline(f.Style.Contains(core::fsUnderline));
-  font.setStrikeOut(f.Style.Contains(core::fsStrikeOut));
-  return font;
-}
-
-core::TFont FromQFont(const QFont& font, int32_t color) {
-  core::TFont f;
-  f.Name = font.family().toStdString();
-  const int px = font.pixelSize() > 0 ? font.pixelSize()
-                                      : static_cast<int>(font.pointSizeF() * 96.0 / 72.0 + 0.5);
-  f.Height = -px;
-  f.Color = color;
-  if (font.bold()) f.Style.Include(core::fsBold);
-  if (font.italic()) f.Style.Include(core::fsItalic);
-  if (font.underline()) f.Style.Include(core::fsUnderline);
-  if (font.strikeOut()) f.Style.Include(core::fsStrikeOut);
-  return f;
-}
-
 void ApplyEditorLook(const TEditorLook& look, QsciScintilla& e, THighlighter* highlighter,
                      bool preview) {
   using Sci = QsciScintillaBase;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/common/FormUtils.h"
 #include "core/ClassInfo.h"
 #include "core/Font.h"
 #include "ui/editor/Highlighters.h"
@@ -62,9 +63,6 @@ class TEditorLook : public core::TPersistent {
   // The program's one look, shared by every editor.
   static TEditorLook& Shared();
 };
-
-QFont ToQFont(const core::TFont& font);
-core::TFont FromQFont(const QFont& font, int32_t color);
 
 // Gives the control the look; `highlighter` (may be null) is re-coloured
 // over the look's font and colours; `undoDepth` limits the undo list.

@@ -118,13 +118,7 @@ void TfmMain::UpdateCommands() {
   enable("miSaveProject", !saved_ && idle);
   if (reopenMenu_) reopenMenu_->setEnabled(idle);
   // The pop-up's twins follow their originals.
-  const std::pair<const char*, const char*> twins[] = {
-      {"pmOptimizeSelected", "miOptimizeSelected"}, {"pmEnableSelected", "miEnable"},
-      {"pmDisableSelected", "miDisable"},           {"pmEditSelected", "miEditSelected"},
-      {"pmOptimizeAll", "miOptimizeAll"},           {"pmOpenOriginal", "miOpenInput"},
-      {"pmEditFirstResulted", "miEditFirstResulting"}, {"pmBrowseFirstResulted", "miBrowseFirstResulting"}};
-  for (const auto& [twin, original] : twins)
-    if (QAction* t = Find(twin)) t->setEnabled(Find(original)->isEnabled());
+  for (const auto& [twin, original] : popupTwins_) twin->setEnabled(original->isEnabled());
 }
 
 void TfmMain::SelectionChanged() {

@@ -68,7 +68,7 @@ void TFileListView::dropEvent(QDropEvent* event) {
   const QStringList names = LocalNames(event->mimeData());
   if (names.isEmpty()) return;
   event->acceptProposedAction();
-  if (OnFilesDropped) OnFilesDropped(names);
+  Q_EMIT FilesDropped(names);
 }
 
 void TFileListView::focusInEvent(QFocusEvent* event) {

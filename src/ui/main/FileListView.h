@@ -16,8 +16,9 @@ class TFileListView : public QTreeView {
   explicit TFileListView(QWidget* parent = nullptr);
   // Fixes the widths of the columns; the output column takes the rest.
   void LayoutColumns();
-  // Receives the local names of dropped files and folders, whole.
-  std::function<void(const QStringList&)> OnFilesDropped;
+ Q_SIGNALS:
+  // The local names of dropped files and folders, whole.
+  void FilesDropped(const QStringList& names);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

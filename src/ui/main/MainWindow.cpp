@@ -271,6 +271,7 @@ void TfmMain::CreateActions() {
     auto* twin = new QAction(original->icon(), QString::fromLatin1(t.caption), this);
     twin->setObjectName(QLatin1String(t.name));
     connect(twin, &QAction::triggered, original, &QAction::trigger);
+    popupTwins_.emplace_back(twin, original);
   }
 }
 
@@ -288,13 +289,13 @@ void TfmMain::CreatePages() {
   model_ = new TProjectFileModel(*project_, this);
   lvFiles_->setModel(model_);
   lvFiles_->LayoutColumns();
-  lvFiles_->OnFilesDropped = [this](const QStringList& names) {
+  connect(lvFiles_, &TFileListView::FilesDropped, this, [this](const QStringList& names) {
     try {
       AddNames(names, true);
     } catch (const std::exception& e) {
       Boxes().Error(this, DisplayText(e.what()));
     }
-  };
+  });
   connect(lvFiles_->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
   connect(lvFiles_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { SelectionChanged(); });
@@ -521,30 +522,17 @@ void TfmMain::LoadSettings() {
 }
 
 void TfmMain::ApplyListFont() {
-  const core::TFont& f = settings_.ListFont;
-  QFont font = lvFiles_->font();
-  if (!f.Name.empty() && f.Name != "Sans Serif" && f.Name != "MS Sans Serif") font.setFamily(ToQ(f.Name));
-  if (f.Height < 0) font.setPixelSize(-f.Height);
-  else if (f.Height > 0) font.setPixelSize(f.Height);
-  font.setBold(f.Style.Contains(core::fsBold));
-  font.setItalic(f.Style.Contains(core::fsItalic));
-  font.setUnderline(f.Style.Contains(core::fsUnderline));
-  font.setStrikeOut(f.Style.Contains(core::fsStrikeOut));
-  lvFiles_->setFont(font);
+  lvFiles_->setFont(ToQFont(settings_.ListFont, lvFiles_->font()));
 }
 
 void TfmMain::ChangeListFont() {
   QFont font = lvFiles_->font();
   if (!Boxes().ChooseFont(this, font)) return;
+  const core::TFont chosen = FromQFont(font);
   core::TFont& f = settings_.ListFont;
-  f.Name = FromQ(font.family());
-  f.Height = font.pixelSize() > 0 ? -font.pixelSize()
-                                   : -static_cast<int32_t>(font.pointSizeF() * logicalDpiY() / 72.0 + 0.5);
-  f.Style = {};
-  if (font.bold()) f.Style.Include(core::fsBold);
-  if (font.italic()) f.Style.Include(core::fsItalic);
-  if (font.underline()) f.Style.Include(core::fsUnderline);
-  if (font.strikeOut()) f.Style.Include(core::fsStrikeOut);
+  f.Name = chosen.Name;
+  f.Height = chosen.Height;
+  f.Style = chosen.Style;
   ApplyListFont();
 }
 

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "options/OptionsDialog.h"
 #include "ui/main/MainSettings.h"
@@ -217,6 +219,8 @@ class TfmMain : public QMainWindow {
   QSystemTrayIcon* tray_ = nullptr;
   TfrmEditor* editor_ = nullptr;
   TBrowseEditViewController* controller_ = nullptr;
+  // The file list pop-up's commands and the commands they stand for.
+  std::vector<std::pair<QAction*, QAction*>> popupTwins_;
 
   bool saved_ = true;
   bool running_ = false;

@@ -77,20 +77,19 @@ void TfmMain::StartRun(bool all) {
   setup.title = "HTML Optimization progress...";
   // The progress window: the conversion thread starts once it is shown,
   // and the run's end closes it.
-  setup.makeView = [this, self](batch::TIntfProgressIndicator& indicator) {
+  setup.makeView = [this](batch::TIntfProgressIndicator& indicator) {
     std::shared_ptr<TQtProgressView> view(new TQtProgressView(indicator, this),
                                           [](TQtProgressView* v) { v->deleteLater(); });
     progressView_ = view;
-    view->OnFormCreated = [self](TProgressForm* form) {
-      form->OnTray = [self](bool toTray) {
-        if (!self) return;
-        self->minimizedByRun_ = toTray;
+    connect(view.get(), &TQtProgressView::FormCreated, this, [this](TProgressForm* form) {
+      connect(form, &TProgressForm::TrayChanged, this, [this](bool toTray) {
+        minimizedByRun_ = toTray;
         if (toTray)
-          self->showMinimized();
+          showMinimized();
         else
-          self->showNormal();
-      };
-    };
+          showNormal();
+      });
+    });
     return std::static_pointer_cast<batch::IProgressView>(view);
   };
   setup.onEnd = [self](batch::TBatchOutcome outcome, std::exception_ptr) {

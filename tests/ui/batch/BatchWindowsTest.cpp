@@ -25,6 +25,7 @@
 
 #include "batch/AggrConvOpt.h"
 #include "batch/BatchConvOpt.h"
+#include "batch/BatchSignals.h"
 #include "batch/ConversionLogger.h"
 #include "batch/HTMLFileConverter.h"
 #include "batch/ProgressIndicator.h"
@@ -161,8 +162,9 @@ class BatchWindowsTest : public QObject, public test::TMainWindowFixture<RunBoxe
     QSignalSpy ended(w.get(), &TfmMain::RunEnded);
     w->StartRun(true);
     QTRY_COMPARE(boxes_->questions, 1);
-    // Paused inside the first document: the second one does not start.
-    QTest::qWait(300);
+    // Paused inside the first document: the conversion waits for the run
+    // signal, and the second document does not start.
+    QTRY_VERIFY(w->Converter().BatchSignals() && w->Converter().BatchSignals()->PausedWaiters() >= 1);
     QCOMPARE(ended.count(), 0);
     QCOMPARE(boxes_->questions, 1);
     TProgressForm* form = w->ProgressView()->Form();

@@ -70,6 +70,28 @@ class CommonTest : public QObject {
     QVERIFY2(width >= captionWidth + 150, qPrintable(QString::number(width)));
   }
 
+  // One rule for stored fonts: pixels at 96 dots per inch both ways.
+  void storedFontsRoundTripThroughPoints() {
+    pellucid::core::TFont stored;
+    stored.Name = "Courier New";
+    stored.Height = -16;
+    stored.Style.Include(pellucid::core::fsItalic);
+    const QFont font = ToQFont(stored);
+    QCOMPARE(font.pointSizeF(), 12.0);
+    QVERIFY(font.italic());
+    QCOMPARE(FromQFont(font).Height, -16);
+    QFont points;
+    points.setPointSizeF(9);
+    QCOMPARE(FromQFont(points).Height, -12);
+    QFont pixels;
+    pixels.setPixelSize(20);
+    QCOMPARE(FromQFont(pixels).Height, -20);
+    // The old default name keeps the family it is given.
+    pellucid::core::TFont plain;
+    QFont base(QStringLiteral("Serif"));
+    QCOMPARE(ToQFont(plain, base).family(), base.family());
+  }
+
   void recentMenu() {
     QMenu menu;
     FillRecentMenu(&menu, {}, [] {}, [](const QString&) {});

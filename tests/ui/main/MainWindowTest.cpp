@@ -362,7 +362,8 @@ class MainWindowTest : public QObject, public test::TMainWindowFixture<> {
     auto w = Window();
     QVERIFY(w->Settings().FollowSelection);
     QCOMPARE(w->Settings().ListFont.Height, -17);
-    QCOMPARE(w->FileList()->font().pixelSize(), 17);
+    // Pixels at 96 dots per inch, shown in points.
+    QCOMPARE(w->FileList()->font().pointSizeF(), 17 * 72.0 / 96.0);
     // The projects used before the current one: the default project first
     // opened, then one.pelcd.
     QCOMPARE(w->RecentProjects(), QStringList({dir_->path() + QStringLiteral("/one.pelcd"),
