@@ -240,59 +240,86 @@ constexpr AttrState kNextState[8][4] = {
 
 const uint8_t* TTagScanner::ReadAttributes(const uint8_t* p, const uint8_t* end, bool& stray,
                                            std::vector<const uint8_t*>* marks) {
-  static const TTagScanner plain;
   bool holds = false;
-  return plain.ReadAttributesImpl<false>(p, end, stray, holds, marks, nullptr, false);
+  return ReadAttributesImpl<false>(nullptr, p, end, stray, holds, marks, nullptr, false);
+}
+
+// A tag read for a pass with kept regions. Server code opens at a "<" only,
+// and most tags hold none: the first "<" after the tag's own (which the text
+// that follows the tag needs anyway) tells whether the plain reading can
+// stand.
+[[gnu::always_inline]] inline const uint8_t* TTagScanner::ReadAttributesKeeping(
+    const uint8_t* nameEnd, TTagStackEntry& e) const {
+  if (textMarkFirst_.empty()) {
+    const uint8_t* q = ReadAttributes(nameEnd, end_, e.StrayQuotes, nullptr);
+    if (q <= NextLt(e.Start + 1)) return q;
+    e.StrayQuotes = false;
+  }
+  return ReadAttributesImpl<true>(this, nameEnd, end_, e.StrayQuotes, e.HoldsRegion, nullptr,
+                                  nullptr, true);
+}
+
+// The first "<" at or after `from`; the last answer is kept, so that the
+// text after a tag finds it without a second search.
+[[gnu::always_inline]] inline const uint8_t* TTagScanner::NextLt(const uint8_t* from) const {
+  if (from >= ltFrom_ && from <= ltAt_) return ltAt_;
+  ltFrom_ = from;
+  ltAt_ = FindByte(from, end_, '<');
+  return ltAt_;
 }
 
 const uint8_t* TTagScanner::ReadAttributesKeeping(const uint8_t* p, const uint8_t* end,
                                                   bool& stray, std::vector<const uint8_t*>* marks,
                                                   std::vector<TSpan>* regions) const {
   bool holds = false;
-  return ReadAttributesImpl<true>(p, end, stray, holds, marks, regions, false);
+  return ReadAttributesImpl<true>(this, p, end, stray, holds, marks, regions, false);
 }
 
 template <bool kKeeping>
-const uint8_t* TTagScanner::ReadAttributesImpl(const uint8_t* p, const uint8_t* end, bool& stray,
-                                               bool& holds, std::vector<const uint8_t*>* marks,
-                                               std::vector<TSpan>* regions, bool tally) const {
-  const std::array<uint8_t, 256>& cls = kKeeping ? attrClass_ : kAttrClass;
+const uint8_t* TTagScanner::ReadAttributesImpl(const TTagScanner* self, const uint8_t* p,
+                                               const uint8_t* end, bool& stray, bool& holds,
+                                               std::vector<const uint8_t*>* marks,
+                                               std::vector<TSpan>* regions, bool tally) {
+  const std::array<uint8_t, 256>* table = &kAttrClass;
+  if constexpr (kKeeping) table = &self->attrClass_;
+  const std::array<uint8_t, 256>& cls = *table;
   AttrState s = kTagName;
   while (p < end) {
     uint8_t c = cls[*p];
-    if constexpr (kKeeping) {
-      if (c == kRegion) {
-        TKeptKind kind = kkNone;
-        if (const uint8_t* regionEnd = RegionEnd(p, kind)) {
-          // A region stands for one ordinary character of the tag.
-          holds = true;
-          if (regions) regions->push_back({p, regionEnd});
-          if (tally) Tally(kind, p);
-          p = regionEnd;
-          s = kNextState[s][kOther];
+    if (c >= kGreater) {
+      if constexpr (kKeeping) {
+        if (c == kRegion) {
+          TKeptKind kind = kkNone;
+          if (const uint8_t* regionEnd = self->RegionEnd(p, kind)) {
+            // A region stands for one ordinary character of the tag.
+            holds = true;
+            if (regions) regions->push_back({p, regionEnd});
+            if (tally) self->Tally(kind, p);
+            p = regionEnd;
+            s = kNextState[s][kOther];
+            continue;
+          }
+          c = kAttrClass[*p];
+        }
+      }
+      if (c == kGreater) return p + 1;
+      if (c == kQuote) {
+        if (s == kBeforeValue) {
+          if (marks) marks->push_back(p);
+          const uint8_t* close;
+          if constexpr (kKeeping)
+            close = self->CloseQuoteKeeping(p, end, holds, regions, tally);
+          else
+            close = static_cast<const uint8_t*>(
+                std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1)));
+          if (!close) return end;
+          p = close + 1;
+          s = kAfterValue;
           continue;
         }
-        c = kAttrClass[*p];
+        stray = true;
+        c = kOther;
       }
-    }
-    if (c == kGreater) return p + 1;
-    if (c == kQuote) {
-      if (s == kBeforeValue) {
-        if (marks) marks->push_back(p);
-        const uint8_t* close;
-        if constexpr (kKeeping) {
-          close = CloseQuoteKeeping(p, end, holds, regions, tally);
-        } else {
-          close = static_cast<const uint8_t*>(
-              std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1)));
-        }
-        if (!close) return end;
-        p = close + 1;
-        s = kAfterValue;
-        continue;
-      }
-      stray = true;
-      c = kOther;
     }
     s = kNextState[s][c];
     ++p;
@@ -337,15 +364,21 @@ void TTagScanner::SetUpRegions(const TOpt& opt) {
   regionFirst_ = {};
   textMarkFirst_.clear();
   if (keepServer_) regionFirst_['<'] = true;
+  markAtLt_ = false;
   for (const TKeepDelimiter& m : marks_) {
     const auto c = static_cast<uint8_t>(m.open[0]);
     regionFirst_[c] = true;
+    markAtLt_ = markAtLt_ || c == '<';
     if (c != '<' && textMarkFirst_.find(static_cast<char>(c)) == std::string::npos)
       textMarkFirst_ += static_cast<char>(c);
   }
   attrClass_ = kAttrClass;
   for (size_t c = 0; c < 256; ++c)
     if (regionFirst_[c]) attrClass_[c] = kRegion;
+  // The byte after a "<" that may open a region.
+  ltOpens_ = {};
+  for (size_t c = 0; c < 256; ++c) ltOpens_[c] = markAtLt_;
+  if (keepServer_) ltOpens_['?'] = ltOpens_['%'] = true;
 }
 
 void TTagScanner::Tally(TKeptKind kind, const uint8_t* start) const {
@@ -586,6 +619,13 @@ const uint8_t* TTagScanner::KeptLexeme(TTagStackEntry& e, const uint8_t* end,
   return end;
 }
 
+// The kept region at `p` as a lexeme (`e` is set up for `p`), or null.
+const uint8_t* TTagScanner::KeptAt(const uint8_t* p, TTagStackEntry& e) const {
+  TKeptKind kind = kkNone;
+  const uint8_t* end = RegionEnd(p, kind);
+  return end ? KeptLexeme(e, end, kind) : nullptr;
+}
+
 const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) const {
   e.Start = p;
   e.NamePos = p;
@@ -600,14 +640,17 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
   e.Kept = kkNone;
   e.Offset = 0;
 
-  if (regions_ && regionFirst_[*p] &&
-      (!marks_.empty() || (p + 1 < end_ && (p[1] == '?' || p[1] == '%')))) {
-    TKeptKind kind = kkNone;
-    if (const uint8_t* q = RegionEnd(p, kind)) return KeptLexeme(e, q, kind);
-  }
-
   if (*p != '<') {
-    const uint8_t* q = textMarkFirst_.empty() ? FindByte(p + 1, end_, '<') : TextEnd(p);
+    const uint8_t* q;
+    if (!regions_) {
+      q = FindByte(p + 1, end_, '<');
+    } else if (textMarkFirst_.empty()) {
+      q = NextLt(p + 1);
+    } else {
+      if (regionFirst_[*p])
+        if (const uint8_t* kept = KeptAt(p, e)) return kept;
+      q = TextEnd(p);
+    }
     e.LexemType = ltText;
     e.Actions = {};
     e.Length = static_cast<size_t>(q - p);
@@ -616,6 +659,9 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
 
   const uint8_t c1 = p + 1 < end_ ? p[1] : 0;
   const uint8_t* q;
+  // Server code, or a template mark that begins with "<".
+  if (ltOpens_[c1])
+    if (const uint8_t* kept = KeptAt(p, e)) return kept;
   if (c1 == '!') {
     if (p + 2 < end_ && p[2] == '-') {
       if ((q = MarkedRegionEnd(p))) return KeptLexeme(e, q, kkMarked);
@@ -678,10 +724,7 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
   else if (e.LexemType == ltNonHTML)
     q = IsPlaintext(e) ? end_ : FindNonHTMLEnd(n, e);
   else if (preProcessStrings_ && e.NameLength > 0 && IsLetter(*e.NamePos))
-    q = regions_ ? ReadAttributesImpl<true>(n, end_, e.StrayQuotes, e.HoldsRegion, nullptr,
-                                            nullptr, true)
-                 : ReadAttributesImpl<false>(n, end_, e.StrayQuotes, e.HoldsRegion, nullptr,
-                                             nullptr, false);
+    q = regions_ ? ReadAttributesKeeping(n, e) : ReadAttributes(n, end_, e.StrayQuotes, nullptr);
   else if (regions_)
     q = FindTagEndKeeping(n, preProcessStrings_, e.HoldsRegion);
   else

@@ -104,6 +104,7 @@ class TTagScanner {
   void SetText(const uint8_t* begin, const uint8_t* end) {
     begin_ = begin;
     end_ = end;
+    ltFrom_ = ltAt_ = nullptr;
   }
   // Reads one lexeme at `p` (before the end of the text) into `e` and
   // returns the position after it.
@@ -172,13 +173,18 @@ class TTagScanner {
   // `regionEnd` and `kind` receive its end and kind.
   const uint8_t* FirstRegion(const uint8_t* p, const uint8_t* lim, const uint8_t*& regionEnd,
                              TKeptKind& kind) const;
+  // `self` (the scanner whose regions are kept) is used only when kKeeping.
   template <bool kKeeping>
-  const uint8_t* ReadAttributesImpl(const uint8_t* p, const uint8_t* end, bool& stray,
-                                    bool& holds, std::vector<const uint8_t*>* marks,
-                                    std::vector<TSpan>* regions, bool tally) const;
+  static const uint8_t* ReadAttributesImpl(const TTagScanner* self, const uint8_t* p,
+                                           const uint8_t* end, bool& stray, bool& holds,
+                                           std::vector<const uint8_t*>* marks,
+                                           std::vector<TSpan>* regions, bool tally);
   const uint8_t* CloseQuoteKeeping(const uint8_t* p, const uint8_t* end, bool& holds,
                                    std::vector<TSpan>* regions, bool tally) const;
   void Tally(TKeptKind kind, const uint8_t* start) const;
+  const uint8_t* KeptAt(const uint8_t* p, TTagStackEntry& e) const;
+  const uint8_t* ReadAttributesKeeping(const uint8_t* nameEnd, TTagStackEntry& e) const;
+  const uint8_t* NextLt(const uint8_t* from) const;
   const uint8_t* KeptLexeme(TTagStackEntry& e, const uint8_t* end, TKeptKind kind) const;
   void SetUpRegions(const TOpt& opt);
 
@@ -191,10 +197,14 @@ class TTagScanner {
   bool preProcessStrings_ = false;
   bool keepServer_ = false;
   bool regions_ = false;  // server code or template marks
+  bool markAtLt_ = false;  // an opening template mark begins with "<"
   std::vector<TKeepDelimiter> marks_;  // longest opening mark first
   std::string textMarkFirst_;          // first bytes of the opening marks, "<" left out
   std::array<bool, 256> regionFirst_{};  // bytes that may open a region
   std::array<uint8_t, 256> attrClass_{};  // the attribute classes with those bytes marked
+  std::array<bool, 256> ltOpens_{};  // bytes after a "<" that may open a region
+  mutable const uint8_t* ltFrom_ = nullptr;  // the last search for "<": from here
+  mutable const uint8_t* ltAt_ = nullptr;    // it found this (or the end)
   std::vector<std::string> optionProblems_;
   mutable std::array<uint32_t, 4> counts_{};
   mutable const uint8_t* unclosedMarked_ = nullptr;
