@@ -335,9 +335,12 @@ const uint8_t* TTagScanner::ReadAttributesImpl(const TTagScanner* self, const ui
 const uint8_t* TTagScanner::CloseQuoteKeeping(const uint8_t* p, const uint8_t* end, bool& holds,
                                               std::vector<TSpan>* regions, bool tally) const {
   const uint8_t* q = p + 1;
+  const uint8_t* close = nullptr;
   for (;;) {
-    const auto* close =
-        static_cast<const uint8_t*>(std::memchr(q, *p, static_cast<size_t>(end - q)));
+    // A mark found before stays the answer until a region runs past it, so
+    // that no stretch of the value is searched twice.
+    if (!close || close < q)
+      close = static_cast<const uint8_t*>(std::memchr(q, *p, static_cast<size_t>(end - q)));
     const uint8_t* regionEnd = nullptr;
     TKeptKind kind = kkNone;
     const uint8_t* r = FirstRegion(q, close ? close : end, regionEnd, kind);
@@ -594,8 +597,11 @@ const uint8_t* TTagScanner::FindCommentEnd(const uint8_t* start, const uint8_t* 
 // end after its last region.
 const uint8_t* TTagScanner::FindCommentEndKeeping(const uint8_t* start, bool& holds) const {
   const uint8_t* from = start + 3;
+  const uint8_t* end = nullptr;
   for (;;) {
-    const uint8_t* end = FindCommentEnd(start, from);
+    // As for quoted values: the end found before stands until a region
+    // runs past it.
+    if (!end || end - 1 < from) end = FindCommentEnd(start, from);
     const uint8_t* regionEnd = nullptr;
     TKeptKind kind = kkNone;
     const uint8_t* r = FirstRegion(from, end, regionEnd, kind);
