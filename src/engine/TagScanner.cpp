@@ -335,16 +335,18 @@ const uint8_t* TTagScanner::ReadAttributesImpl(const TTagScanner* self, const ui
 const uint8_t* TTagScanner::CloseQuoteKeeping(const uint8_t* p, const uint8_t* end, bool& holds,
                                               std::vector<TSpan>* regions, bool tally) const {
   const uint8_t* q = p + 1;
-  const uint8_t* close = nullptr;
+  const uint8_t* close = nullptr;  // not looked for yet; `end` when there is none
   for (;;) {
     // A mark found before stays the answer until a region runs past it, so
     // that no stretch of the value is searched twice.
-    if (!close || close < q)
+    if (!close || close < q) {
       close = static_cast<const uint8_t*>(std::memchr(q, *p, static_cast<size_t>(end - q)));
+      if (!close) close = end;
+    }
     const uint8_t* regionEnd = nullptr;
     TKeptKind kind = kkNone;
-    const uint8_t* r = FirstRegion(q, close ? close : end, regionEnd, kind);
-    if (!r) return close;
+    const uint8_t* r = FirstRegion(q, close, regionEnd, kind);
+    if (!r) return close == end ? nullptr : close;
     holds = true;
     if (regions) regions->push_back({r, regionEnd});
     if (tally) Tally(kind, r);
