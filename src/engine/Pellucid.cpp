@@ -88,6 +88,28 @@ class TPellucid::Pass {
     TTagScanner& scanner = engine_.scanner_;
     scanner.SetText(in_, end_);
     scanner.ResetCounts();
+    switch (scanner.Mode()) {
+      case TTagScanner::mdPlain:
+        ReadLexemes<TTagScanner::mdPlain>();
+        break;
+      case TTagScanner::mdServerCode:
+        ReadLexemes<TTagScanner::mdServerCode>();
+        break;
+      case TTagScanner::mdMarks:
+        ReadLexemes<TTagScanner::mdMarks>();
+        break;
+    }
+    if (pos_ > length_)
+      throw EAssertionFailed("the output of a pass is longer than its input", __FILE__, __LINE__);
+    out_.Reserve(pos_ + 1, pos_);
+    out_.Data()[pos_] = 0;
+    return pos_;
+  }
+
+  // The lexemes of the pass, read by the scanner's loop for its mode.
+  template <TTagScanner::TMode kMode>
+  void ReadLexemes() {
+    const TTagScanner& scanner = engine_.scanner_;
     IProgressIndicator& progress = *engine_.progress_;
     const bool showProgress = &progress != &NoProgress();
     const float scale = length_ ? 100.0f / static_cast<float>(length_) : 0.0f;
@@ -109,16 +131,11 @@ class TPellucid::Pass {
       }
       const size_t index = depth_;
       TTagStackEntry& e = stack_[index];
-      p = scanner.NextLexeme(p, e);
+      p = scanner.NextLexemeIn<kMode>(p, e);
       Handle(e);
       prevType_ = stack_[index].LexemType;
       prevKinds_ = stack_[index].Kinds;
     }
-    if (pos_ > length_)
-      throw EAssertionFailed("the output of a pass is longer than its input", __FILE__, __LINE__);
-    out_.Reserve(pos_ + 1, pos_);
-    out_.Data()[pos_] = 0;
-    return pos_;
   }
 
  private:

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/StringUtils.h"
 
@@ -20,6 +23,54 @@ inline const uint8_t* FindByte(const uint8_t* p, const uint8_t* end, uint8_t c) 
   if (p >= end) return end;
   auto* q = static_cast<const uint8_t*>(std::memchr(p, c, static_cast<size_t>(end - p)));
   return q ? q : end;
+}
+
+// Whether [p, lim) holds the byte `c`: sixteen bytes at a time where the
+// range allows it, the last block overlapping the one before, never reading
+// outside the range.
+inline bool HoldsByte(const uint8_t* p, const uint8_t* lim, uint8_t c) {
+  const auto n = static_cast<size_t>(lim - p);
+#ifdef __SSE2__
+  if (n >= 16) {
+    const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
+    const auto hit = [&needle](const uint8_t* at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)) != 0;
+    };
+    for (; lim - p > 16; p += 16)
+      if (hit(p)) return true;
+    return hit(lim - 16);
+  }
+#endif
+  // Shorter ranges as two words that overlap, eight or four bytes each.
+  const auto hasByte = [c](uint64_t v) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t k7F = 0x7F7F7F7F7F7F7F7Full;
+    v ^= kOnes * c;
+    return (~(((v & k7F) + k7F) | v | k7F)) != 0;
+  };
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, lim - 8, 8);
+    if (n > 16) {  // without SSE2
+      for (; lim - p > 8; p += 8) {
+        std::memcpy(&a, p, 8);
+        if (hasByte(a)) return true;
+      }
+      return hasByte(b);
+    }
+    return hasByte(a) || hasByte(b);
+  }
+  if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, lim - 4, 4);
+    return hasByte(a | (uint64_t{b} << 32));
+  }
+  for (; p < lim; ++p)
+    if (*p == c) return true;
+  return false;
 }
 
 // Compares the document's `length` bytes with a row name, letters without
@@ -244,35 +295,23 @@ const uint8_t* TTagScanner::ReadAttributes(const uint8_t* p, const uint8_t* end,
   return ReadAttributesImpl<false>(nullptr, p, end, stray, holds, marks, nullptr, false);
 }
 
-// A tag read for a pass with kept regions. Server code opens at a "<" only,
-// and most tags hold none: the first "<" after the tag's own (which the text
-// that follows the tag needs anyway) tells whether the plain reading can
-// stand.
-[[gnu::always_inline]] inline const uint8_t* TTagScanner::ReadAttributesKeeping(
-    const uint8_t* nameEnd, TTagStackEntry& e) const {
-  if (textMarkFirst_.empty()) {
-    const uint8_t* q = ReadAttributes(nameEnd, end_, e.StrayQuotes, nullptr);
-    if (q <= NextLt(e.Start + 1)) return q;
-    e.StrayQuotes = false;
-  }
-  return ReadAttributesImpl<true>(this, nameEnd, end_, e.StrayQuotes, e.HoldsRegion, nullptr,
-                                  nullptr, true);
-}
-
-// The first "<" at or after `from`; the last answer is kept, so that the
-// text after a tag finds it without a second search.
-[[gnu::always_inline]] inline const uint8_t* TTagScanner::NextLt(const uint8_t* from) const {
-  if (from >= ltFrom_ && from <= ltAt_) return ltAt_;
-  ltFrom_ = from;
-  ltAt_ = FindByte(from, end_, '<');
-  return ltAt_;
-}
-
 const uint8_t* TTagScanner::ReadAttributesKeeping(const uint8_t* p, const uint8_t* end,
                                                   bool& stray, std::vector<const uint8_t*>* marks,
                                                   std::vector<TSpan>* regions) const {
   bool holds = false;
   return ReadAttributesImpl<true>(this, p, end, stray, holds, marks, regions, false);
+}
+
+// A tag read for a pass with kept regions. Server code opens at a "<" only,
+// and most tags hold none: the plain reading stands unless a "<" stands
+// inside the tag.
+[[gnu::always_inline]] inline const uint8_t* TTagScanner::ReadAttributesKeeping(
+    const uint8_t* nameEnd, TTagStackEntry& e) const {
+  const uint8_t* q = ReadAttributes(nameEnd, end_, e.StrayQuotes, nullptr);
+  if (!HoldsByte(e.Start + 1, q, '<')) return q;
+  e.StrayQuotes = false;
+  return ReadAttributesImpl<true>(this, nameEnd, end_, e.StrayQuotes, e.HoldsRegion, nullptr,
+                                  nullptr, true);
 }
 
 template <bool kKeeping>
@@ -366,6 +405,7 @@ void TTagScanner::SetUpRegions(const TOpt& opt) {
     return a.open.size() > b.open.size();
   });
   regions_ = keepServer_ || !marks_.empty();
+  mode_ = !marks_.empty() ? mdMarks : keepServer_ ? mdServerCode : mdPlain;
   regionFirst_ = {};
   textMarkFirst_.clear();
   if (keepServer_) regionFirst_['<'] = true;
@@ -380,10 +420,6 @@ void TTagScanner::SetUpRegions(const TOpt& opt) {
   attrClass_ = kAttrClass;
   for (size_t c = 0; c < 256; ++c)
     if (regionFirst_[c]) attrClass_[c] = kRegion;
-  // The byte after a "<" that may open a region.
-  ltOpens_ = {};
-  for (size_t c = 0; c < 256; ++c) ltOpens_[c] = markAtLt_;
-  if (keepServer_) ltOpens_['?'] = ltOpens_['%'] = true;
 }
 
 void TTagScanner::Tally(TKeptKind kind, const uint8_t* start) const {
@@ -634,7 +670,10 @@ const uint8_t* TTagScanner::KeptAt(const uint8_t* p, TTagStackEntry& e) const {
   return end ? KeptLexeme(e, end, kind) : nullptr;
 }
 
-const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) const {
+template <TTagScanner::TMode kMode>
+const uint8_t* TTagScanner::NextLexemeIn(const uint8_t* p, TTagStackEntry& e) const {
+  constexpr bool kRegions = kMode != mdPlain;
+  constexpr bool kMarks = kMode == mdMarks;
   e.Start = p;
   e.NamePos = p;
   e.NameLength = 0;
@@ -650,10 +689,8 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
 
   if (*p != '<') {
     const uint8_t* q;
-    if (!regions_) {
+    if (!kMarks || textMarkFirst_.empty()) {
       q = FindByte(p + 1, end_, '<');
-    } else if (textMarkFirst_.empty()) {
-      q = NextLt(p + 1);
     } else {
       if (regionFirst_[*p])
         if (const uint8_t* kept = KeptAt(p, e)) return kept;
@@ -667,19 +704,19 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
 
   const uint8_t c1 = p + 1 < end_ ? p[1] : 0;
   const uint8_t* q;
-  // Server code, or a template mark that begins with "<".
-  if (ltOpens_[c1])
+  // A template mark that begins with "<".
+  if (kMarks && markAtLt_)
     if (const uint8_t* kept = KeptAt(p, e)) return kept;
   if (c1 == '!') {
     if (p + 2 < end_ && p[2] == '-') {
       if ((q = MarkedRegionEnd(p))) return KeptLexeme(e, q, kkMarked);
       e.LexemType = ltComment;
       e.Actions = deleteHtmlComments_ ? TTagActions{taDeleteTag} : TTagActions{taNothingToDo};
-      q = regions_ ? FindCommentEndKeeping(p, e.HoldsRegion) : FindCommentEnd(p, p + 3);
+      q = kRegions ? FindCommentEndKeeping(p, e.HoldsRegion) : FindCommentEnd(p, p + 3);
     } else {
       e.LexemType = ltDeclaration;
       e.Actions = deleteSgmlComments_ ? TTagActions{taDeleteTag} : TTagActions{taNothingToDo};
-      q = regions_ ? FindTagEndKeeping(p + 2, preProcessStrings_, e.HoldsRegion)
+      q = kRegions ? FindTagEndKeeping(p + 2, preProcessStrings_, e.HoldsRegion)
                    : FindTagEnd(p + 2);
     }
     e.Length = static_cast<size_t>(q - p);
@@ -708,6 +745,9 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
   // A "<" that no name follows is text to a browser: such a lexeme has no
   // row in the table and stays a start tag with an empty name.
   const bool nameless = !endTag && e.NameLength == 0;
+  // Server code: "<?" and "<%" open no tag.
+  if (kRegions && nameless && keepServer_ && (c1 == '?' || c1 == '%'))
+    if (const uint8_t* kept = KeptAt(p, e)) return kept;
   const TTagDesc* row = nameless ? nullptr : Lookup(e.NamePos, e.NameLength, hash);
   if (!row) {
     e.Actions = defaultAction_;
@@ -732,13 +772,32 @@ const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) cons
   else if (e.LexemType == ltNonHTML)
     q = IsPlaintext(e) ? end_ : FindNonHTMLEnd(n, e);
   else if (preProcessStrings_ && e.NameLength > 0 && IsLetter(*e.NamePos))
-    q = regions_ ? ReadAttributesKeeping(n, e) : ReadAttributes(n, end_, e.StrayQuotes, nullptr);
-  else if (regions_)
+    q = !kRegions ? ReadAttributes(n, end_, e.StrayQuotes, nullptr)
+        : kMarks  ? ReadAttributesImpl<true>(this, n, end_, e.StrayQuotes, e.HoldsRegion, nullptr,
+                                             nullptr, true)
+                  : ReadAttributesKeeping(n, e);
+  else if (kRegions)
     q = FindTagEndKeeping(n, preProcessStrings_, e.HoldsRegion);
   else
     q = FindTagEnd(n);
   e.Length = static_cast<size_t>(q - p);
   return q;
+}
+
+template const uint8_t* TTagScanner::NextLexemeIn<TTagScanner::mdPlain>(const uint8_t*,
+                                                                        TTagStackEntry&) const;
+template const uint8_t* TTagScanner::NextLexemeIn<TTagScanner::mdServerCode>(
+    const uint8_t*, TTagStackEntry&) const;
+template const uint8_t* TTagScanner::NextLexemeIn<TTagScanner::mdMarks>(const uint8_t*,
+                                                                        TTagStackEntry&) const;
+
+const uint8_t* TTagScanner::NextLexeme(const uint8_t* p, TTagStackEntry& e) const {
+  switch (mode_) {
+    case mdPlain: return NextLexemeIn<mdPlain>(p, e);
+    case mdServerCode: return NextLexemeIn<mdServerCode>(p, e);
+    case mdMarks: break;
+  }
+  return NextLexemeIn<mdMarks>(p, e);
 }
 
 }  // namespace pellucid::engine

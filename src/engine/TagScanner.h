@@ -104,11 +104,18 @@ class TTagScanner {
   void SetText(const uint8_t* begin, const uint8_t* end) {
     begin_ = begin;
     end_ = end;
-    ltFrom_ = ltAt_ = nullptr;
   }
   // Reads one lexeme at `p` (before the end of the text) into `e` and
   // returns the position after it.
   const uint8_t* NextLexeme(const uint8_t* p, TTagStackEntry& e) const;
+
+  // What the scanner looks for besides markup: nothing, server code, or
+  // template marks (and server code when it is kept). A pass reads with
+  // NextLexemeIn of the mode, so that each mode has a loop of its own.
+  enum TMode : uint8_t { mdPlain, mdServerCode, mdMarks };
+  TMode Mode() const { return mode_; }
+  template <TMode kMode>
+  const uint8_t* NextLexemeIn(const uint8_t* p, TTagStackEntry& e) const;
 
   // Reads the rest of a tag from `p` (the end of its name characters) as a
   // browser does: a quotation mark opens a value only after an attribute
@@ -184,7 +191,6 @@ class TTagScanner {
   void Tally(TKeptKind kind, const uint8_t* start) const;
   const uint8_t* KeptAt(const uint8_t* p, TTagStackEntry& e) const;
   const uint8_t* ReadAttributesKeeping(const uint8_t* nameEnd, TTagStackEntry& e) const;
-  const uint8_t* NextLt(const uint8_t* from) const;
   const uint8_t* KeptLexeme(TTagStackEntry& e, const uint8_t* end, TKeptKind kind) const;
   void SetUpRegions(const TOpt& opt);
 
@@ -197,14 +203,12 @@ class TTagScanner {
   bool preProcessStrings_ = false;
   bool keepServer_ = false;
   bool regions_ = false;  // server code or template marks
+  TMode mode_ = mdServerCode;
   bool markAtLt_ = false;  // an opening template mark begins with "<"
   std::vector<TKeepDelimiter> marks_;  // longest opening mark first
   std::string textMarkFirst_;          // first bytes of the opening marks, "<" left out
   std::array<bool, 256> regionFirst_{};  // bytes that may open a region
   std::array<uint8_t, 256> attrClass_{};  // the attribute classes with those bytes marked
-  std::array<bool, 256> ltOpens_{};  // bytes after a "<" that may open a region
-  mutable const uint8_t* ltFrom_ = nullptr;  // the last search for "<": from here
-  mutable const uint8_t* ltAt_ = nullptr;    // it found this (or the end)
   std::vector<std::string> optionProblems_;
   mutable std::array<uint32_t, 4> counts_{};
   mutable const uint8_t* unclosedMarked_ = nullptr;
