@@ -139,7 +139,7 @@ void RandomOptions(FuzzedDataProvider& f, TOpt& opt) {
 size_t LeadingRegion(std::string_view doc, const TOpt& opt) {
   if (opt.KeepServerCode && doc.size() >= 2 && doc[0] == '<' && (doc[1] == '?' || doc[1] == '%')) {
     const char close[] = {doc[1], '>', 0};
-    const size_t end = doc.find(close, 3);
+    const size_t end = doc.find(close, 2);  // "<??>" is closed
     return end == std::string_view::npos ? doc.size() : end + 2;
   }
   constexpr std::string_view kOpen = "<!-- pellucid:keep -->";

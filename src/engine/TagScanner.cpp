@@ -308,7 +308,8 @@ const uint8_t* TTagScanner::ReadAttributesKeeping(const uint8_t* p, const uint8_
 [[gnu::always_inline]] inline const uint8_t* TTagScanner::ReadAttributesKeeping(
     const uint8_t* nameEnd, TTagStackEntry& e) const {
   const uint8_t* q = ReadAttributes(nameEnd, end_, e.StrayQuotes, nullptr);
-  if (!HoldsByte(e.Start + 1, q, '<')) return q;
+  // After the name: names hold no "<".
+  if (!HoldsByte(nameEnd, q, '<')) return q;
   e.StrayQuotes = false;
   return ReadAttributesImpl<true>(this, nameEnd, end_, e.StrayQuotes, e.HoldsRegion, nullptr,
                                   nullptr, true);
