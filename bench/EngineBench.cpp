@@ -262,6 +262,51 @@ void BM_PeakHeapProcessFile(benchmark::State& state) {
   state.counters["peak_per_doc"] = static_cast<double>(peak) / static_cast<double>(doc.size());
 }
 
+// Finding kept regions must stay linear in the input: opening marks that
+// are never closed, and closed blocks inside a comment or a value that are
+// never closed themselves. Run at two sizes; the time per byte must not grow
+// with the size.
+enum class Unclosed { kServer, kTemplate, kBlocksInComment, kBlocksInValue };
+
+std::string UnclosedDocument(Unclosed kind, int64_t count) {
+  std::string doc;
+  switch (kind) {
+    case Unclosed::kServer:
+      for (int64_t i = 0; i < count; ++i) doc += "a <?";
+      break;
+    case Unclosed::kTemplate:
+      for (int64_t i = 0; i < count; ++i) doc += "a {{";
+      break;
+    case Unclosed::kBlocksInComment:
+      doc = "<!--";
+      for (int64_t i = 0; i < count; ++i) doc += "<?x?>";
+      break;
+    case Unclosed::kBlocksInValue:
+      doc = "<a title=\"";
+      for (int64_t i = 0; i < count; ++i) doc += "<?x?>";
+      break;
+  }
+  return doc;
+}
+
+void BM_Unclosed(benchmark::State& state, Unclosed kind) {
+  const std::string doc = UnclosedDocument(kind, state.range(0));
+  TOpt opt;
+  if (kind == Unclosed::kTemplate) opt.KeepDelimiters = "{{ }}";
+  TPellucid engine;
+  engine.SetOptions(opt);
+  engine.BuildTagTable();
+  std::string out;
+  for (auto _ : state) {
+    engine.RunPasses(doc, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (out != doc) state.SkipWithError("the unclosed region was not kept whole");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(doc.size()));
+  state.SetComplexityN(static_cast<int64_t>(doc.size()));
+}
+
 void RegisterAll() {
   using benchmark::RegisterBenchmark;
   RegisterBenchmark("CleanCorpus/default", BM_CleanCorpus, false)->Unit(benchmark::kMillisecond);
@@ -274,6 +319,17 @@ void RegisterAll() {
       ->Unit(benchmark::kMillisecond);
   RegisterBenchmark("PeakHeap/ProcessFile_largest", BM_PeakHeapProcessFile)
       ->Unit(benchmark::kMillisecond);
+  const std::pair<const char*, Unclosed> unclosed[] = {
+      {"Unclosed/server_code", Unclosed::kServer},
+      {"Unclosed/template_marks", Unclosed::kTemplate},
+      {"Unclosed/blocks_in_comment", Unclosed::kBlocksInComment},
+      {"Unclosed/blocks_in_value", Unclosed::kBlocksInValue}};
+  for (const auto& [name, kind] : unclosed)
+    RegisterBenchmark(name, BM_Unclosed, kind)
+        ->Arg(10'000)
+        ->Arg(100'000)
+        ->Complexity(benchmark::oN)
+        ->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace

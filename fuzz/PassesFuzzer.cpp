@@ -13,7 +13,11 @@
 //   its first character (unchanged when white space is not optimised);
 // - more passes run than MaxIterCount allows;
 // - the result depends on the statistical test other than by skipping the
-//   passes.
+//   passes;
+// - a document without server code, template marks or a keep comment is
+//   cleaned differently with KeepServerCode and KeepDelimiters than without;
+// - a document that begins with server code or a marked region does not
+//   come back beginning with it byte for byte.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -24,6 +28,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Options.h"
 #include "engine/Pellucid.h"
@@ -122,6 +127,40 @@ void RandomOptions(FuzzedDataProvider& f, TOpt& opt) {
   for (size_t i = 0; i < std::size(lists); ++i)
     if (replaced & (1u << i)) lists[i]->SetText(RandomListText(f));
   if (replaced & (1u << 9)) opt.Replacements.SetText(RandomReplacements(f));
+  opt.KeepServerCode = f.ConsumeBool();
+  // Sound pairs, malformed ones and raw text.
+  static constexpr const char* kMarks[] = {"", "{{ }};{% %};{# #}", "${ }", "{ }}",
+                                           "<# #>", "{{ }};{{{ }}}", "[[", "123456789 ]"};
+  opt.KeepDelimiters = f.ConsumeBool() ? kMarks[f.ConsumeIntegralInRange<size_t>(0, 7)]
+                                       : f.ConsumeRandomLengthString(12);
+}
+
+// Where a kept region opens at the start of `doc`: its length, or 0.
+size_t LeadingRegion(std::string_view doc, const TOpt& opt) {
+  if (opt.KeepServerCode && doc.size() >= 2 && doc[0] == '<' && (doc[1] == '?' || doc[1] == '%')) {
+    const char close[] = {doc[1], '>', 0};
+    const size_t end = doc.find(close, 2);  // "<??>" is closed
+    return end == std::string_view::npos ? doc.size() : end + 2;
+  }
+  constexpr std::string_view kOpen = "<!-- pellucid:keep -->";
+  constexpr std::string_view kClose = "<!-- /pellucid:keep -->";
+  if (doc.rfind(kOpen, 0) == 0) {
+    const size_t end = doc.find(kClose, kOpen.size());
+    return end == std::string_view::npos ? 0 : end + kClose.size();
+  }
+  return 0;
+}
+
+// True when nothing in `doc` could open a kept region.
+bool NothingToKeep(std::string_view doc, const TOpt& opt) {
+  if (doc.find("<?") != std::string_view::npos || doc.find("<%") != std::string_view::npos ||
+      doc.find("pellucid:keep") != std::string_view::npos)
+    return false;
+  std::vector<TKeepDelimiter> pairs;
+  ParseKeepDelimiters(opt.KeepDelimiters, &pairs, nullptr);
+  for (const TKeepDelimiter& p : pairs)
+    if (doc.find(p.open) != std::string_view::npos) return false;
+  return true;
 }
 
 // Text without markup is copied with each white-space run cut to its first
@@ -195,6 +234,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (passes[0] != 0 && passes[1] != 0) {
     Require((passes[0] < 0) == (passes[1] < 0), "the statistical test changed the outcome");
     Require(results[0] == results[1], "the statistical test changed a cleaned result");
+  }
+  if (passes[1] > 0) {
+    if (const size_t lead = LeadingRegion(doc, opt))
+      Require(results[1].compare(0, lead, doc.substr(0, lead)) == 0,
+              "a leading kept region did not come back byte for byte");
+    if (NothingToKeep(doc, opt)) {
+      TOpt plain;
+      plain.Assign(opt);
+      plain.KeepServerCode = false;
+      plain.KeepDelimiters.clear();
+      engine.SetOptions(plain);
+      engine.BuildTagTable();
+      std::string out;
+      Require(engine.RunPasses(doc, out), "RunPasses returned false without a stop request");
+      Require(out == results[1], "keeping regions changed a document that has none");
+    }
   }
   return 0;
 }

@@ -2,13 +2,17 @@
 //
 // Input: one byte of GlobalUserOptions (comments, quoted values), one byte
 // choosing extra single and non-HTML names, then the document. The scanner
-// must cut the document into non-empty lexemes of the seven types that
-// follow each other without gap or overlap up to its end.
+// must cut the document into non-empty lexemes of the eight types that
+// follow each other without gap or overlap up to its end. Bit 3 of the
+// second byte turns server code off, bit 4 adds template marks; a kept
+// region starts with its opening mark and ends with its closing one or at
+// the end of the text.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "engine/Options.h"
@@ -41,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (extra & 1) opt.ThisIsNotHTML.SetText("a;b;p;x");
   if (extra & 2) opt.SingleTags.SetText("a;i;\"\"");
   if (extra & 4) opt.ThisIsNotHTML.SetText("\"\"");
+  if (extra & 8) opt.KeepServerCode = false;
+  if (extra & 16) opt.KeepDelimiters = "{{ }};{% %};${ };<# #>";
   TTagScanner scanner;
   scanner.BuildTagTable(opt);
 
@@ -59,11 +65,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(q <= end, "lexeme runs past the end of the text");
     Require(e.Start == p && e.Length == static_cast<size_t>(q - p),
             "lexeme does not start where the previous one ended");
-    Require(e.LexemType <= ltNonHTML, "unknown lexeme type");
-    if (e.LexemType == ltText && *p == '<') {
+    Require(e.LexemType <= ltKept, "unknown lexeme type");
+    Require((e.LexemType == ltKept) == (e.Kept != kkNone), "kept kind without a kept lexeme");
+    if (e.LexemType == ltKept) {
+      const std::string_view lexeme(reinterpret_cast<const char*>(p), e.Length);
+      if (e.Kept == kkServerCode) {
+        Require(opt.KeepServerCode, "server code kept although KeepServerCode is off");
+        Require(lexeme.size() >= 2 && lexeme[0] == '<' && (lexeme[1] == '?' || lexeme[1] == '%'),
+                "server code does not start with <? or <%");
+        const std::string_view close = lexeme[1] == '?' ? "?>" : "%>";
+        const size_t first = lexeme.find(close, 2);
+        Require(q == end ? first == std::string_view::npos || first + 2 == lexeme.size()
+                         : first + 2 == lexeme.size(),
+                "server code does not end at its first closing mark");
+      } else if (e.Kept == kkTemplate) {
+        Require(extra & 16, "template region without marks");
+      } else {
+        Require(lexeme.rfind("<!--", 0) == 0, "marked region does not start with a comment");
+      }
+    } else if (e.LexemType == ltText && *p == '<') {
       Require(e.Length == 2 && p[1] == '/' && q == end, "text lexeme other than a closing \"</\" starts with '<'");
     } else if (e.LexemType == ltText) {
       Require(!std::memchr(p, '<', e.Length), "text lexeme holds a '<'");
+      if (extra & 16)
+        Require(std::string_view(reinterpret_cast<const char*>(p) + 1, e.Length - 1).find("{{") ==
+                    std::string_view::npos,
+                "text lexeme holds an opening template mark");
     } else {
       Require(*p == '<', "markup lexeme does not start with '<'");
     }

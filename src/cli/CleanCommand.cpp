@@ -232,6 +232,13 @@ bool BuildOptions(const CleanRequest& request, TOpt& opt, std::string& error) {
       error = e.what();
       return false;
     }
+    // Template marks are refused here rather than ignored while cleaning.
+    std::vector<std::string> problems;
+    if (core::SameText(name, "KeepDelimiters") &&
+        !engine::ParseKeepDelimiters(value, nullptr, &problems)) {
+      error = "--set KeepDelimiters: " + problems.front();
+      return false;
+    }
   }
   if (!request.saveTemplate.empty()) {
     const int index = options::FindTemplate(settings, request.saveTemplate);

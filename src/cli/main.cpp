@@ -116,7 +116,11 @@ int main(int argc, char** argv) {
                     "Folders: save the run as a project file with its statistics");
   clean->add_option("-s,--set", settings,
                     "Set a cleaning option by its name: NAME=VALUE, e.g. DeleteOuterHTML=TABLE, "
-                    "MaxIterCount=1, GlobalUserOptions=uoDeleteHTMLComments,uoPreProcessStrings")
+                    "MaxIterCount=1, GlobalUserOptions=uoDeleteHTMLComments,uoPreProcessStrings, "
+                    "KeepServerCode=False (server code <? ?> and <% %> is kept byte for byte "
+                    "unless this is False), 'KeepDelimiters={{ }};{% %}' (template regions "
+                    "kept byte for byte: pairs of marks of up to 8 bytes, separated by ;, the "
+                    "two marks of a pair by a blank)")
       ->take_all()
       ->allow_extra_args(false);
   clean->get_option("--output")->excludes(clean->get_option("--in-place"));

@@ -88,6 +88,8 @@ const ClassInfo& TOpt::StaticClassInfo() {
                                     .Prop("CreateBackup", &T::CreateBackup)
                                     .WideStr("BackupFolder", &T::BackupFolder)
                                     .Prop("NoStatAnalysis", &T::NoStatAnalysis)
+                                    .Prop("KeepServerCode", &T::KeepServerCode)
+                                    .WideStr("KeepDelimiters", &T::KeepDelimiters)
                                     .Build();
   return info;
 }
@@ -123,6 +125,44 @@ void TOpt::Assign(const core::TPersistent& source) {
     const TTagList* from = src.TagList(i);
     for (const auto& item : from->Items()) target->Add(item.text, item.object);
   }
+}
+
+bool ParseKeepDelimiters(std::string_view text, std::vector<TKeepDelimiter>* pairs,
+                         std::vector<std::string>* errors) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  bool sound = true;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t stop = text.find(';', start);
+    if (stop == std::string_view::npos) stop = text.size();
+    const std::string_view pair = text.substr(start, stop - start);
+    start = stop + 1;
+    std::vector<std::string_view> marks;
+    for (size_t i = 0; i < pair.size();) {
+      while (i < pair.size() && isBlank(pair[i])) ++i;
+      const size_t from = i;
+      while (i < pair.size() && !isBlank(pair[i])) ++i;
+      if (i > from) marks.push_back(pair.substr(from, i - from));
+    }
+    if (marks.empty()) continue;
+    std::string error;
+    if (marks.size() != 2) {
+      error = "the pair \"" + std::string(pair) +
+              "\" needs an opening and a closing mark separated by a blank";
+    } else {
+      for (std::string_view m : marks)
+        if (error.empty() && m.size() > kMaxKeepMarkLength)
+          error = "the mark \"" + std::string(m) + "\" is longer than " +
+                  std::to_string(kMaxKeepMarkLength) + " bytes";
+    }
+    if (!error.empty()) {
+      sound = false;
+      if (errors) errors->push_back(std::move(error));
+      continue;
+    }
+    if (pairs) pairs->push_back({std::string(marks[0]), std::string(marks[1])});
+  }
+  return sound;
 }
 
 void MakeFullCleaningOptions(TOpt& opt) {

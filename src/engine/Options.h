@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/ClassInfo.h"
 #include "core/ObjectList.h"
@@ -138,6 +140,12 @@ class TOpt : public TProgramOptions {
   bool CreateBackup = true;
   std::string BackupFolder = "BACKUP";
   bool NoStatAnalysis = false;
+  // Server code between "<?" and "?>" or "<%" and "%>" is copied byte for
+  // byte. Older files do not hold the key and so keep it on.
+  bool KeepServerCode = true;
+  // Pairs of template marks whose regions are copied byte for byte:
+  // "{{ }};{% %}" (pairs separated by ";", the two marks by a blank).
+  std::string KeepDelimiters;
 
   // The ten lists, in declaration order.
   TTagList* TagList(int index);
@@ -164,6 +172,21 @@ inline constexpr const char* kDefaultBlockTags =
     "FRAMESET; LI; TBODY; TD; TFOOT; TH; THEAD; TR; META; FRAME; COL";
 inline constexpr const char* kDefaultReplacements =
     "STRONG=B;EM=I;STRIKE=S;BLOCKQUOTE=UL;VAR=I;CITE=I;ADDRESS=I;CODE=TT;KBD=TT;SAMP=TT";
+
+// One pair of marks of KeepDelimiters: a region runs from `open` through the
+// next `close`.
+struct TKeepDelimiter {
+  std::string open;
+  std::string close;
+};
+inline constexpr size_t kMaxKeepMarkLength = 8;
+
+// Splits a KeepDelimiters text into its pairs. Empty pairs (a ";" at the
+// end, two in a row) are skipped. A pair that is not two marks of 1 to
+// kMaxKeepMarkLength bytes is left out and described in `errors` (one text
+// per pair). True when every pair was sound.
+bool ParseKeepDelimiters(std::string_view text, std::vector<TKeepDelimiter>* pairs,
+                         std::vector<std::string>* errors);
 
 // The options of the built-in "FULL CLEANING" template.
 void MakeFullCleaningOptions(TOpt& opt);

@@ -11,6 +11,7 @@
 namespace pellucid::engine {
 
 // Report kinds that the cleaning engine gives its report items.
+inline constexpr int kReportWarning = 2;  // a region kept to the end, a bad option
 inline constexpr int kReportNotice = 3;  // an unexpected end tag, a command that failed to start
 inline constexpr int kReportError = 4;
 

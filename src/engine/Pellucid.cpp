@@ -88,6 +88,29 @@ class TPellucid::Pass {
   size_t Run() {
     TTagScanner& scanner = engine_.scanner_;
     scanner.SetText(in_, end_);
+    scanner.ResetCounts();
+    switch (scanner.Mode()) {
+      case TTagScanner::mdPlain:
+        ReadLexemes<TTagScanner::mdPlain>();
+        break;
+      case TTagScanner::mdServerCode:
+        ReadLexemes<TTagScanner::mdServerCode>();
+        break;
+      case TTagScanner::mdMarks:
+        ReadLexemes<TTagScanner::mdMarks>();
+        break;
+    }
+    if (pos_ > length_)
+      throw EAssertionFailed("the output of a pass is longer than its input", __FILE__, __LINE__);
+    out_.Reserve(pos_ + 1, pos_);
+    out_.Data()[pos_] = 0;
+    return pos_;
+  }
+
+  // The lexemes of the pass, read by the scanner's loop for its mode.
+  template <TTagScanner::TMode kMode>
+  void ReadLexemes() {
+    const TTagScanner& scanner = engine_.scanner_;
     IProgressIndicator& progress = *engine_.progress_;
     const bool showProgress = &progress != &NoProgress();
     const float scale = length_ ? 100.0f / static_cast<float>(length_) : 0.0f;
@@ -109,16 +132,11 @@ class TPellucid::Pass {
       }
       const size_t index = depth_;
       TTagStackEntry& e = stack_[index];
-      p = scanner.NextLexeme(p, e);
+      p = scanner.NextLexemeIn<kMode>(p, e);
       Handle(e);
       prevType_ = stack_[index].LexemType;
       prevKinds_ = stack_[index].Kinds;
     }
-    if (pos_ > length_)
-      throw EAssertionFailed("the output of a pass is longer than its input", __FILE__, __LINE__);
-    out_.Reserve(pos_ + 1, pos_);
-    out_.Data()[pos_] = 0;
-    return pos_;
   }
 
  private:
@@ -185,19 +203,30 @@ class TPellucid::Pass {
         EndTag(e);
         return;
       case ltSingleTag:
-        if (Suppressed()) return;
-        if (e.Actions.Contains(taDeleteTag) && !context_.Contains(taLeaveIntact)) return;
+        if (!e.HoldsRegion) {
+          if (Suppressed()) return;
+          if (e.Actions.Contains(taDeleteTag) && !context_.Contains(taLeaveIntact)) return;
+        }
         WriteTag(e);
         return;
       case ltDeclaration:
       case ltComment:
-        if (Suppressed() || e.Actions.Contains(taDeleteTag)) return;
+        if (!e.HoldsRegion && (Suppressed() || e.Actions.Contains(taDeleteTag))) return;
         Write(e.Start, e.Length);
         return;
       case ltNonHTML:
-        if (Suppressed()) return;
-        if (e.Actions.ContainsAny(kDeleting) && !e.Actions.Contains(taLeaveIntact)) return;
+        if (!e.HoldsRegion) {
+          if (Suppressed()) return;
+          if (e.Actions.ContainsAny(kDeleting) && !e.Actions.Contains(taLeaveIntact)) return;
+        }
         Write(e.Start, e.Length);
+        return;
+      case ltKept:
+        // Server code and kept regions are written as they stand wherever
+        // they are, inside deleted elements too: removing a piece of code
+        // would change what the page does.
+        Write(e.Start, e.Length);
+        lastWasWhiteSpace_ = false;
         return;
     }
   }
@@ -250,16 +279,27 @@ class TPellucid::Pass {
 
   void StartTag(TTagStackEntry& e) {
     if (Suppressed() && !e.Actions.Contains(taLeaveIntact)) {
+      if (e.HoldsRegion) WriteTagHoldingRegion(e);
       e.Actions = context_;
       Push();
       return;
     }
     if (RemovableWhiteSpace() && !context_.Contains(taNothingToDo) && e.Kinds.Contains(tkBlock))
       TakeBack();
-    if (!e.Actions.ContainsAny(kDeleting) || e.Actions.Contains(taLeaveIntact)) WriteTag(e);
+    if (e.HoldsRegion)
+      WriteTagHoldingRegion(e);
+    else if (!e.Actions.ContainsAny(kDeleting) || e.Actions.Contains(taLeaveIntact))
+      WriteTag(e);
     e.Actions |= context_;
     context_ = e.Actions;
     Push();
+  }
+
+  // A tag with server code or a template region inside is always written
+  // and never taken back as empty: the code in it stays.
+  void WriteTagHoldingRegion(TTagStackEntry& e) {
+    WriteTag(e);
+    e.OutEnd = kNoOutput;
   }
 
   void EndTag(TTagStackEntry& e) {
@@ -338,6 +378,8 @@ class TPellucid::Pass {
       const size_t rest = static_cast<size_t>(lexEnd - p);
       std::memcpy(o, p, rest);
       o += rest;
+    } else if (e.HoldsRegion) {
+      o = WriteReducedKeeping(o, nameEnd, lexEnd);
     } else if (!e.StrayQuotes) {
       o = WriteReduced(o, nameEnd, lexEnd, [](const uint8_t*) { return true; });
     } else {
@@ -361,6 +403,93 @@ class TPellucid::Pass {
       while (*opening < mark) ++opening;
       return *opening == mark;
     });
+  }
+
+  // A quoted value from its first character to its closing mark `found`
+  // (null: none, the value runs to `lexEnd`): without the marks when it is
+  // made of safe characters only and holds no kept region.
+  uint8_t* WriteValue(uint8_t* o, uint8_t mark, const uint8_t* value, const uint8_t* found,
+                      const uint8_t* lexEnd, bool holdsRegion) const {
+    const uint8_t* close = found ? found : lexEnd;
+    bool bare = found && close > value && deleteQuotes_ && !holdsRegion;
+    for (const uint8_t* v = value; bare && v < close; ++v) bare = safe_[*v];
+    if (!bare) *o++ = mark;
+    std::memcpy(o, value, static_cast<size_t>(close - value));
+    o += close - value;
+    if (found && !bare) *o++ = mark;
+    return o;
+  }
+
+  // A tag with kept regions inside: reduced as any other tag, but each
+  // region is copied as it stands and no quotation mark is removed from a
+  // value that holds one.
+  [[gnu::noinline]] uint8_t* WriteReducedKeeping(uint8_t* o, const uint8_t* nameEnd,
+                                                 const uint8_t* lexEnd) {
+    marks_.clear();
+    regions_.clear();
+    bool stray = false;
+    engine_.scanner_.ReadAttributesKeeping(nameEnd, lexEnd, stray, &marks_, &regions_);
+    marks_.push_back(lexEnd);
+    regions_.push_back({lexEnd, lexEnd});
+    const uint8_t* const* opening = marks_.data();
+    const TTagScanner::TSpan* region = regions_.data();
+    const auto opens = [&opening](const uint8_t* mark) {
+      while (*opening < mark) ++opening;
+      return *opening == mark;
+    };
+    // Copies the region that starts at `p`, if one does.
+    const auto copyRegion = [&region, &o](const uint8_t*& p) {
+      while (region->first < p) ++region;
+      if (region->first != p || region->second == p) return false;
+      const auto n = static_cast<size_t>(region->second - p);
+      std::memcpy(o, p, n);
+      o += n;
+      p = region->second;
+      return true;
+    };
+    const uint8_t* p = nameEnd;
+    bool afterEquals = false;
+    while (p < lexEnd) {
+      if (deleteSpaces_) {
+        const uint8_t* run = p;
+        while (p < lexEnd && kWhiteSpace[*p]) ++p;
+        if (p > run && p < lexEnd && *p != '=' && *p != '>' && !afterEquals) *o++ = *run;
+      }
+      afterEquals = false;
+      // Up to white space (when it is reduced) or a mark that opens a value.
+      while (p < lexEnd) {
+        if (copyRegion(p)) continue;
+        const uint8_t c = *p;
+        if (deleteSpaces_ && kWhiteSpace[c]) break;
+        if ((c == '"' || c == '\'') && opens(p)) break;
+        *o++ = *p++;
+        afterEquals = c == '=';
+      }
+      if (p < lexEnd && (*p == '"' || *p == '\'') && opens(p)) {
+        afterEquals = false;
+        const uint8_t mark = *p;
+        const uint8_t* value = p + 1;
+        // The closing mark: the first one outside the regions of the value.
+        const uint8_t* close = value;
+        bool holds = false;
+        while (close < lexEnd && *close != mark) {
+          while (region->first < close) ++region;
+          if (region->first == close && region->second > close) {
+            holds = true;
+            close = region->second;
+          } else {
+            ++close;
+          }
+        }
+        o = WriteValue(o, mark, value, close < lexEnd ? close : nullptr, lexEnd, holds);
+        p = close < lexEnd ? close + 1 : lexEnd;
+      } else if (afterEquals && deleteSpaces_) {
+        // The white space after "=" goes, as in any tag.
+        while (p < lexEnd && kWhiteSpace[*p]) ++p;
+        afterEquals = false;
+      }
+    }
+    return o;
   }
 
   // Writes the rest of a tag from the end of its name with its white space
@@ -393,18 +522,8 @@ class TPellucid::Pass {
         const uint8_t* value = p + 1;
         const auto* found = static_cast<const uint8_t*>(
             std::memchr(value, mark, static_cast<size_t>(lexEnd - value)));
-        const uint8_t* close = found ? found : lexEnd;
-        bool bare = found && close > value && deleteQuotes_;
-        for (const uint8_t* v = value; bare && v < close; ++v) bare = safe_[*v];
-        if (!bare) *o++ = mark;
-        std::memcpy(o, value, static_cast<size_t>(close - value));
-        o += close - value;
-        if (found) {
-          if (!bare) *o++ = mark;
-          p = close + 1;
-        } else {
-          p = lexEnd;
-        }
+        o = WriteValue(o, mark, value, found, lexEnd, false);
+        p = found ? found + 1 : lexEnd;
       }
     }
     return o;
@@ -418,6 +537,7 @@ class TPellucid::Pass {
   size_t pos_ = 0;
   std::vector<TTagStackEntry> stack_;
   std::vector<const uint8_t*> marks_;  // opening marks of the tag being written
+  std::vector<TTagScanner::TSpan> regions_;  // kept regions of the tag being written
   size_t depth_ = 1;
   TTagActions context_;
   TLexemType prevType_ = ltText;
@@ -486,7 +606,11 @@ int TPellucid::RunPassesOnBuffers(size_t& length) {
     Report("The program currently does not support UTF-16 or UTF-32.\r\nOptimization was not performed", 4);
     return Stopped() ? -1 : 0;
   }
+  for (const std::string& problem : scanner_.OptionProblems())
+    Report("KeepDelimiters: " + problem + "; the pair is ignored", kReportWarning);
   int current = 0;
+  uint32_t unclosedMarked = 0;
+  bool hasUnclosedMarked = false;
   for (;;) {
     ++passCount_;
     const size_t before = length;
@@ -494,12 +618,47 @@ int TPellucid::RunPassesOnBuffers(size_t& length) {
     progress_->SetStatusText(
         core::Format("Current file size: %d Bytes", {static_cast<int64_t>(length)}));
     length = OptimizePass(buffers_[current].Data(), length, buffers_[1 - current]);
+    if (passCount_ == 1 && scanner_.UnclosedMarked()) {
+      // Offsets of the first pass are those of the input.
+      hasUnclosedMarked = true;
+      unclosedMarked = static_cast<uint32_t>(scanner_.UnclosedMarked() - buffers_[current].Data());
+    }
     current = 1 - current;
     if (Stopped()) return -1;
     const bool limited = opt_->MaxIterCount != 0 && passCount_ >= opt_->MaxIterCount;
     if (limited || length == before) break;
   }
+  ReportKeptRegions(hasUnclosedMarked, unclosedMarked);
   return current;
+}
+
+// What the last pass kept unchanged; every pass keeps the same regions.
+void TPellucid::ReportKeptRegions(bool hasUnclosedMarked, uint32_t unclosedOffset) {
+  if (!statistics_) return;
+  if (hasUnclosedMarked)
+    Report(core::Format("The region that \"<!-- pellucid:keep -->\" opens at offset %u has no "
+                        "\"<!-- /pellucid:keep -->\": it was kept unchanged to the end of the "
+                        "document",
+                        {unclosedOffset}),
+           kReportWarning);
+  struct Kind {
+    TKeptKind kind;
+    const char* one;
+    const char* many;
+  };
+  static constexpr Kind kKinds[] = {
+      {kkServerCode, "1 server code block kept unchanged", "%d server code blocks kept unchanged"},
+      {kkTemplate, "1 template region kept unchanged", "%d template regions kept unchanged"},
+      {kkMarked, "1 region marked with <!-- pellucid:keep --> kept unchanged",
+       "%d regions marked with <!-- pellucid:keep --> kept unchanged"},
+  };
+  for (const Kind& k : kKinds) {
+    const uint32_t n = scanner_.Count(k.kind);
+    if (n == 1)
+      Report(k.one, kReportNotice);
+    else if (n > 1)
+      Report(core::Format(k.many, {static_cast<int64_t>(n)}), kReportNotice);
+  }
 }
 
 // Small buffers are kept for the next document of a batch (fresh pages cost

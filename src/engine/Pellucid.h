@@ -116,6 +116,7 @@ class TPellucid {
   int RunPassesOnBuffers(size_t& length);
   void ReleaseBuffers();
   void Report(const std::string& text, int kind);
+  void ReportKeptRegions(bool hasUnclosedMarked, uint32_t unclosedOffset);
   bool CheckStopRequest();
   int StopStatus();
 

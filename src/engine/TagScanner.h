@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Options.h"
@@ -22,7 +23,11 @@ enum TLexemType : uint8_t {
   ltDeclaration,
   ltComment,
   ltNonHTML,
+  ltKept,  // a region copied byte for byte: server code, a template region, a marked region
 };
+
+// What a kept region is.
+enum TKeptKind : uint8_t { kkNone, kkServerCode, kkTemplate, kkMarked };
 
 // One row of the tag table.
 struct TTagDesc {
@@ -51,6 +56,10 @@ struct TTagStackEntry {
   // A tag read with quoted values that holds a quotation mark a browser
   // takes as an ordinary character (it opens no value).
   bool StrayQuotes = false;
+  // A tag, comment, declaration or non-HTML element with a kept region
+  // inside: it is written whole, never deleted.
+  bool HoldsRegion = false;
+  TKeptKind Kept = kkNone;  // of an ltKept lexeme
   uint32_t Offset = 0;
 
   bool HasReplacement() const { return ReplacementText != nullptr; }
@@ -100,6 +109,14 @@ class TTagScanner {
   // returns the position after it.
   const uint8_t* NextLexeme(const uint8_t* p, TTagStackEntry& e) const;
 
+  // What the scanner looks for besides markup: nothing, server code, or
+  // template marks (and server code when it is kept). A pass reads with
+  // NextLexemeIn of the mode, so that each mode has a loop of its own.
+  enum TMode : uint8_t { mdPlain, mdServerCode, mdMarks };
+  TMode Mode() const { return mode_; }
+  template <TMode kMode>
+  const uint8_t* NextLexemeIn(const uint8_t* p, TTagStackEntry& e) const;
+
   // Reads the rest of a tag from `p` (the end of its name characters) as a
   // browser does: a quotation mark opens a value only after an attribute
   // name and "="; anywhere else it is an ordinary character, which sets
@@ -107,6 +124,32 @@ class TTagScanner {
   // returns the position after the ">" that ends the tag, or `end`.
   static const uint8_t* ReadAttributes(const uint8_t* p, const uint8_t* end, bool& stray,
                                        std::vector<const uint8_t*>* marks);
+
+  // A span of the text: [first, second).
+  using TSpan = std::pair<const uint8_t*, const uint8_t*>;
+  // The same for a tag that holds kept regions: the regions are skipped
+  // whole and appended to `regions`.
+  const uint8_t* ReadAttributesKeeping(const uint8_t* p, const uint8_t* end, bool& stray,
+                                       std::vector<const uint8_t*>* marks,
+                                       std::vector<TSpan>* regions) const;
+
+  // True when the options ask for kept regions of any kind other than the
+  // marked ones (which are always recognised).
+  bool KeepsRegions() const { return regions_; }
+  // The end of the kept region that opens at `p`, or null; `kind` tells what
+  // it is. A region that is never closed runs to the end of the text.
+  const uint8_t* RegionEnd(const uint8_t* p, TKeptKind& kind) const;
+
+  // Counts of the regions read since ResetCounts, by kind, and the first
+  // marked region that was not closed (null: none).
+  void ResetCounts() const {
+    counts_ = {};
+    unclosedMarked_ = nullptr;
+  }
+  uint32_t Count(TKeptKind kind) const { return counts_[kind]; }
+  const uint8_t* UnclosedMarked() const { return unclosedMarked_; }
+  // What was wrong with the options' KeepDelimiters (each bad pair ignored).
+  const std::vector<std::string>& OptionProblems() const { return optionProblems_; }
 
  private:
   int FindIndex(const char* name, size_t length) const;
@@ -127,8 +170,29 @@ class TTagScanner {
   const uint8_t* FindTagEnd(const uint8_t* p) const;
   const uint8_t* FindNamelessEnd(const uint8_t* p) const;
   bool IsPlaintext(const TTagStackEntry& e) const;
-  const uint8_t* FindNonHTMLEnd(const uint8_t* afterName, const TTagStackEntry& e) const;
-  const uint8_t* FindCommentEnd(const uint8_t* start) const;
+  const uint8_t* FindNonHTMLEnd(const uint8_t* afterName, TTagStackEntry& e) const;
+  const uint8_t* FindCommentEnd(const uint8_t* start, const uint8_t* from) const;
+  const uint8_t* FindCommentEndKeeping(const uint8_t* start, bool& holds) const;
+  const uint8_t* FindTagEndKeeping(const uint8_t* p, bool quotes, bool& holds) const;
+  const uint8_t* MarkedRegionEnd(const uint8_t* p) const;
+  const uint8_t* TextEnd(const uint8_t* p) const;
+  // The first kept region that opens in [p, lim): its start, or null;
+  // `regionEnd` and `kind` receive its end and kind.
+  const uint8_t* FirstRegion(const uint8_t* p, const uint8_t* lim, const uint8_t*& regionEnd,
+                             TKeptKind& kind) const;
+  // `self` (the scanner whose regions are kept) is used only when kKeeping.
+  template <bool kKeeping>
+  static const uint8_t* ReadAttributesImpl(const TTagScanner* self, const uint8_t* p,
+                                           const uint8_t* end, bool& stray, bool& holds,
+                                           std::vector<const uint8_t*>* marks,
+                                           std::vector<TSpan>* regions, bool tally);
+  const uint8_t* CloseQuoteKeeping(const uint8_t* p, const uint8_t* end, bool& holds,
+                                   std::vector<TSpan>* regions, bool tally) const;
+  void Tally(TKeptKind kind, const uint8_t* start) const;
+  const uint8_t* KeptAt(const uint8_t* p, TTagStackEntry& e) const;
+  const uint8_t* ReadAttributesKeeping(const uint8_t* nameEnd, TTagStackEntry& e) const;
+  const uint8_t* KeptLexeme(TTagStackEntry& e, const uint8_t* end, TKeptKind kind) const;
+  void SetUpRegions(const TOpt& opt);
 
   std::vector<TTagDesc> table_;
   mutable std::vector<int> index_;
@@ -137,6 +201,17 @@ class TTagScanner {
   bool deleteHtmlComments_ = false;
   bool deleteSgmlComments_ = false;
   bool preProcessStrings_ = false;
+  bool keepServer_ = false;
+  bool regions_ = false;  // server code or template marks
+  TMode mode_ = mdServerCode;
+  bool markAtLt_ = false;  // an opening template mark begins with "<"
+  std::vector<TKeepDelimiter> marks_;  // longest opening mark first
+  std::string textMarkFirst_;          // first bytes of the opening marks, "<" left out
+  std::array<bool, 256> regionFirst_{};  // bytes that may open a region
+  std::array<uint8_t, 256> attrClass_{};  // the attribute classes with those bytes marked
+  std::vector<std::string> optionProblems_;
+  mutable std::array<uint32_t, 4> counts_{};
+  mutable const uint8_t* unclosedMarked_ = nullptr;
   const uint8_t* begin_ = nullptr;
   const uint8_t* end_ = nullptr;
 };

@@ -167,6 +167,24 @@ TEST_F(CleanCommandTest, OutputFolderAndOptions) {
   EXPECT_EQ(Cli({"clean", "-t", "full", "-"}, "<!DOCTYPE html><p>x").out, "<p>x");
 }
 
+TEST_F(CleanCommandTest, ServerCodeAndTemplateMarks) {
+  const std::string page = "<p>  a  <?php $s = \"<p>  y  </p>\"; ?>  {{  b  }}</p>";
+  EXPECT_EQ(Cli({"clean", "-"}, page).out, "<p>a <?php $s = \"<p>  y  </p>\"; ?> {{ b }}");
+  EXPECT_EQ(Cli({"clean", "--set", "KeepDelimiters={{ }};{% %}", "-"}, page).out,
+            "<p>a <?php $s = \"<p>  y  </p>\"; ?> {{  b  }}");
+  EXPECT_EQ(Cli({"clean", "-s", "KeepServerCode=False", "-"}, page).out,
+            "<p>a <?php $s = \"<p>y\"; ?> {{ b }}");
+  // A pair that is not two marks is refused before anything is cleaned.
+  const CliRun bad = Cli({"clean", "--set", "KeepDelimiters={{ }};{%", "-"}, page);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.out.empty());
+  EXPECT_NE(bad.err.find("--set KeepDelimiters: the pair \"{%\" needs an opening and a closing "
+                         "mark separated by a blank"),
+            std::string::npos)
+      << bad.err;
+  EXPECT_EQ(Cli({"clean", "--set", "KeepDelimiters=123456789 }", "-"}, page).status, 2);
+}
+
 TEST_F(CleanCommandTest, TemplatesOfTheOptionsFile) {
   // Stored in the settings folder's options file, then used by name.
   CliRun r = Cli({"clean", "--save-template", "no tables", "-s", "DeleteOuterHTML=TABLE"});

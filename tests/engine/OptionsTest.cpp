@@ -72,7 +72,7 @@ TEST(Options, PublishedPropertiesInStoredOrder) {
       "GlobalUserOptions", "DeleteUnexpectedEndTags", "SafeChars", "DeleteOuterHTML",
       "LeaveIntact", "DeleteTags", "DeleteEmptyTags", "DeleteEndTags", "SingleTags",
       "LeaveUnchanged", "ThisIsNotHTML", "BlockTags", "Replacements", "CreateBackup",
-      "NoStatAnalysis"};
+      "NoStatAnalysis", "KeepServerCode", "KeepDelimiters"};
   EXPECT_EQ(names, expected);
   // The redeclared BackupFolder is TOpt's own field.
   TOpt opt;

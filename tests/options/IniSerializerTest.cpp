@@ -714,7 +714,8 @@ TEST_F(IniSerializer, ReadsEveryFileEncoding) {
 TEST_F(IniSerializer, DamagedFilesLoseOnlyWhatIsDamaged) {
   engine::TOpt opt;
   opt.ProcessSubFolders = true;
-  opt.NoStatAnalysis = true;  // the last key written
+  opt.NoStatAnalysis = true;  // the last "True" written
+  opt.KeepServerCode = false;
   const std::string file = dir_.Path("options.ini");
   TIniSerializer().SaveObjectToFile(opt, file, false, true, nullptr, "OPTIONS");
   const std::string whole = test::ReadFile(file);

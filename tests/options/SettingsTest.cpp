@@ -191,6 +191,39 @@ TEST_F(SettingsTest, ADamagedOptionsFileIsRefusedWithItsLine) {
   EXPECT_EQ(OptOf(settings).SafeChars, TOpt().SafeChars);
 }
 
+// Server code and template marks are stored like any option; a file written
+// before they existed keeps server code.
+TEST_F(SettingsTest, KeptRegionOptionsAreStoredAndDefaultToKeeping) {
+  TSettings settings;
+  OptOf(settings).KeepServerCode = false;
+  OptOf(settings).KeepDelimiters = "{{ }};{% %};${ }";
+  const std::string file = Path("options.ini");
+  ASSERT_TRUE(SaveOptionsFile(settings, file));
+  EXPECT_NE(FileText(file).find("KeepDelimiters={{%0020}};{%0025%0020%0025};${%0020}"),
+            std::string::npos)
+      << FileText(file);
+  TSettings loaded;
+  LoadOptionsFile(loaded, file);
+  EXPECT_FALSE(OptOf(loaded).KeepServerCode);
+  EXPECT_EQ(OptOf(loaded).KeepDelimiters, "{{ }};{% %};${ }");
+
+  // The same file without the two keys, as older versions wrote it.
+  std::string older = test::ReadFile(file);
+  for (const char* key : {"KeepServerCode=False\r\n", "KeepDelimiters="}) {
+    std::string wide;
+    for (const char* c = key; *c; ++c) wide += std::string{*c, '\0'};
+    const size_t at = older.find(wide);
+    ASSERT_NE(at, std::string::npos) << key;
+    const size_t lineEnd = older.find(std::string("\r\0\n\0", 4), at);
+    older.erase(at, lineEnd + 4 - at);
+  }
+  test::WriteFile(file, older);
+  TSettings old;
+  LoadOptionsFile(old, file);
+  EXPECT_TRUE(OptOf(old).KeepServerCode);
+  EXPECT_EQ(OptOf(old).KeepDelimiters, "");
+}
+
 TEST_F(SettingsTest, TemplateNeedsAnOptionClass) {
   try {
     TOptTemplate t(nullptr);

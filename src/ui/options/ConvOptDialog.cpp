@@ -354,6 +354,32 @@ QWidget* TConvOpt::ActionsPage() {
   gl->itemAt(3)->widget()->setContentsMargins(20, 0, 0, 0);
   layout->addWidget(group);
 
+  // Server pages and templates: code and template regions stay as they are.
+  auto* keep = Check(page, "cbKeepServerCode", QStringLiteral("Keep server code (PHP, ASP) untouched"));
+  bools_.push_back({keep, &TOpt::KeepServerCode});
+  layout->addWidget(keep);
+  auto* keepField = new QWidget(page);
+  edKeepDelimiters_ = new QLineEdit(keepField);
+  edKeepDelimiters_->setObjectName(QStringLiteral("edKeepDelimiters"));
+  edKeepDelimiters_->setPlaceholderText(QStringLiteral("{{ }};{% %}"));
+  edKeepDelimiters_->setToolTip(
+      QStringLiteral("Pairs of opening and closing marks, separated by \";\"; the two marks of a "
+                     "pair separated by a blank. Everything from an opening mark to its closing "
+                     "mark is kept byte for byte."));
+  texts_.push_back({edKeepDelimiters_, &TOpt::KeepDelimiters});
+  const QString keepCaption = QStringLiteral("Keep template regions");
+  auto* keepLabel = new QLabel(keepCaption, keepField);
+  keepLabel->setBuddy(edKeepDelimiters_);
+  QToolButton* keepButton = BrowseButton(keepField, QStringLiteral("btnKeepDelimiters"));
+  connect(keepButton, &QToolButton::clicked, this,
+          [this, keepCaption] { EditDelimiterPairs(edKeepDelimiters_, keepCaption); });
+  auto* keepLayout = new QGridLayout(keepField);
+  keepLayout->setContentsMargins(0, 0, 0, 0);
+  keepLayout->addWidget(keepLabel, 0, 0, 1, 2);
+  keepLayout->addWidget(edKeepDelimiters_, 1, 0);
+  keepLayout->addWidget(keepButton, 1, 1);
+  layout->addWidget(keepField);
+
   cbExecuteCommand_ = Check(page, "cbExecuteCommand", QStringLiteral("&Execute command when done (!.! - result doc)"));
   bools_.push_back({cbExecuteCommand_, &TOpt::ExecuteCommand});
   layout->addWidget(cbExecuteCommand_);
@@ -731,8 +757,18 @@ bool TConvOpt::CheckReplacements() {
   return true;
 }
 
+bool TConvOpt::CheckKeepDelimiters() {
+  std::vector<std::string> errors;
+  if (engine::ParseKeepDelimiters(FromQ(edKeepDelimiters_->text()), nullptr, &errors)) return true;
+  Boxes().Error(this, QStringLiteral("Keep template regions: %1.\nPlease correct this before proceeding.")
+                          .arg(ToQ(errors.front())));
+  ShowPage(pgActions);
+  edKeepDelimiters_->setFocus();
+  return false;
+}
+
 void TConvOpt::accept() {
-  if (!CheckResultName() || !CheckReplacements()) return;
+  if (!CheckResultName() || !CheckReplacements() || !CheckKeepDelimiters()) return;
   data_.changed = changed_;
   data_.resultNameEdited = resultNameEdited_;
   data_.pageIndex = CurrentPage();

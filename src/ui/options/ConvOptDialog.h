@@ -128,6 +128,7 @@ class TConvOpt : public QDialog {
   void BrowseBackupFolder();
   bool CheckResultName();
   bool CheckReplacements();
+  bool CheckKeepDelimiters();
   void StepPage(int delta);
   void UpdateHint(const QPoint& global);
   void HideHintIfLeft();
@@ -174,6 +175,7 @@ class TConvOpt : public QDialog {
   QCheckBox* cbDeleteUselessCRLF_ = nullptr;
   QCheckBox* cbExecuteCommand_ = nullptr;
   QLineEdit* edCommandToExecute_ = nullptr;
+  QLineEdit* edKeepDelimiters_ = nullptr;
   QComboBox* cbExecuteMode_ = nullptr;
 
   QGroupBox* rgConfirmationLevel_ = nullptr;

@@ -209,10 +209,15 @@ TfmItemsEditor2::TfmItemsEditor2(QWidget* parent) : QDialog(parent) {
   resize(420, 360);
 }
 
-bool EditTagList(QLineEdit* edit, const QString& labelCaption) {
+namespace {
+
+// The items editor on the text of `edit`, split and joined by the given
+// rules; true on OK.
+template <typename Split, typename Join>
+bool EditListField(QLineEdit* edit, const QString& labelCaption, Split split, Join join) {
   TfmItemsEditor2 dialog(edit ? edit->window() : nullptr);
   TfrmItemsList* frame = dialog.Frame();
-  frame->SetItems(SplitTagListText(edit->text()));
+  frame->SetItems(split(edit->text()));
   frame->SetCaption(labelCaption);
   QString caption = labelCaption;
   const int amp = caption.indexOf(QLatin1Char('&'));
@@ -220,8 +225,28 @@ bool EditTagList(QLineEdit* edit, const QString& labelCaption) {
   frame->DlgCaption = caption;
   frame->DlgPrompt = labelCaption;
   if (Boxes().Exec(&dialog) != QDialog::Accepted) return false;
-  edit->setText(JoinTagListItems(frame->Items()));
+  edit->setText(join(frame->Items()));
   return true;
+}
+
+}  // namespace
+
+bool EditTagList(QLineEdit* edit, const QString& labelCaption) {
+  return EditListField(edit, labelCaption, SplitTagListText, JoinTagListItems);
+}
+
+QStringList SplitDelimiterPairs(const QString& text) {
+  QStringList pairs;
+  for (const QString& pair : text.split(QLatin1Char(';'))) {
+    const QString p = pair.simplified();
+    if (!p.isEmpty()) pairs.push_back(p);
+  }
+  return pairs;
+}
+
+bool EditDelimiterPairs(QLineEdit* edit, const QString& labelCaption) {
+  return EditListField(edit, labelCaption, SplitDelimiterPairs,
+                       [](const QStringList& items) { return items.join(QLatin1Char(';')); });
 }
 
 }  // namespace pellucid::ui

@@ -80,4 +80,9 @@ class TfmItemsEditor2 : public QDialog {
 // caption and writes the edited list back into it; true on OK.
 bool EditTagList(QLineEdit* edit, const QString& labelCaption);
 
+// The same for a list of template mark pairs ("{{ }};{% %}"): one item per
+// pair, the items joined with ";".
+QStringList SplitDelimiterPairs(const QString& text);
+bool EditDelimiterPairs(QLineEdit* edit, const QString& labelCaption);
+
 }  // namespace pellucid::ui

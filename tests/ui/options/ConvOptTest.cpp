@@ -93,6 +93,8 @@ const std::vector<Binding>& Bindings() {
       User("cbDeleteWastedSpacesInTags", engine::uoDeleteWastedSpacesInTags),
       Bool("cbExecuteCommand", &TOpt::ExecuteCommand),
       Text("edCommandToExecute", &TOpt::CommandToExecute, "xdg-open !.!"),
+      Bool("cbKeepServerCode", &TOpt::KeepServerCode),
+      Text("edKeepDelimiters", &TOpt::KeepDelimiters, "{{ }};[% %]"),
       {"cbExecuteMode", [](const TOpt& o) { return QString::number(o.ExecuteMode); },
        [](TOpt& o) { o.ExecuteMode = engine::emMaximized; }},
       {"rgConfirmationLevel", [](const TOpt& o) { return QString::number(o.ConfirmationLevel); },
@@ -346,6 +348,32 @@ class ConvOptTest : public QObject {
     QCOMPARE(boxes_->shown.back().type, TMsgDlgType::mtError);
     QCOMPARE(d->CurrentPage(), page);
     QCOMPARE(Opt().Replacements.Text(), TOpt().Replacements.Text());
+  }
+
+  void badTemplateMarksKeepTheDialogOpen_data() {
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one mark") << QStringLiteral("{{ }};{%")
+                              << QStringLiteral("Keep template regions: the pair \"{%\" needs an opening and a closing mark separated by a blank.\nPlease correct this before proceeding.");
+    QTest::newRow("too long") << QStringLiteral("<<<<<<<<<< >>")
+                              << QStringLiteral("Keep template regions: the mark \"<<<<<<<<<<\" is longer than 8 bytes.\nPlease correct this before proceeding.");
+  }
+  void badTemplateMarksKeepTheDialogOpen() {
+    QFETCH(QString, marks);
+    QFETCH(QString, message);
+    auto d = Dialog(nullptr, TConvOptMode::cmOKToAll);
+    Child<QLineEdit>(d.get(), "edKeepDelimiters")->setText(marks);
+    boxes_->answers.push_back(TModalResult::mrOk);
+    d->accept();
+    QVERIFY(d->isVisible());
+    QCOMPARE(boxes_->LastText(), message);
+    QCOMPARE(d->CurrentPage(), int(TConvOpt::pgActions));
+    QVERIFY(Opt().KeepDelimiters.empty());
+    // Sound pairs pass.
+    Child<QLineEdit>(d.get(), "edKeepDelimiters")->setText(QStringLiteral("{{ }}; {% %}"));
+    d->accept();
+    QCOMPARE(d->result(), int(QDialog::Accepted));
+    QCOMPARE(Opt().KeepDelimiters, std::string("{{ }}; {% %}"));
   }
 
   void cancelChangesNothing() {
