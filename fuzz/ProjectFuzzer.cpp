@@ -86,6 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   batch::Require(reloaded.Count() == project.Count(), "a saved project keeps its items");
   batch::Require(reloaded.SaveToFile(again), "a reloaded project can be saved");
-  batch::Require(batch::ReadAll(again) == first, "saving a reloaded project gives the same bytes");
+  const std::string second = batch::ReadAll(again);
+  if (second != first) {
+    // Both texts beside the input, for the report.
+    platform::WriteFileSafely(batch::Folder() + "/first-save.pelcd", first, nullptr);
+    std::fprintf(stderr, "first and second save kept in %s\n", batch::Folder().c_str());
+  }
+  batch::Require(second == first, "saving a reloaded project gives the same bytes");
   return 0;
 }

@@ -441,6 +441,9 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
       loaded.push_back(std::make_unique<TAggrConvOpt>());
       TAggrConvOpt* item = loaded.back().get();
       serializer.ReadObject(*item, ini, nullptr, section);
+      // Tag holds the selection of a run in this program; what a file says
+      // of it must not select items.
+      item->Tag = 0;
       if (ini.SectionExists(section + ".Statistics")) {
         // A kind of statistics that the program does not know is damage,
         // not a reason to guess.

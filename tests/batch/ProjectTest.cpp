@@ -712,6 +712,7 @@ TEST_F(ProjectTest, DamagedFilesNeverCrashTheLoader) {
   const Crafted crafted[] = {
       {one.c_str(), 1, ""},
       {two.c_str(), 2, ""},
+      {"[Batch.Items]\nCount=1\n[Batch.Items.0]\nTag=3\nChecked=True\nOpt=-1\n", 1, ""},
       {"[Batch.Items]\nCount=2\n[Batch.Items.0]\nOpt=1\n", -1, "names 2 items but stores 1"},
       {"[Batch.Items]\nCount=2\n[Batch.Items.1]\nOpt=1\n", -1, "names 2 items but stores 1"},
       {"[Batch.Items]\nCount=1\n[Batch.Items.0]\nOpt=-7\n", -1, "refers to the options of item -7"},
@@ -753,6 +754,8 @@ TEST_F(ProjectTest, DamagedFilesNeverCrashTheLoader) {
     ASSERT_NO_THROW(loaded.LoadFromFile(damaged));
     EXPECT_TRUE(loaded.Items().OwnsObjects());
     EXPECT_EQ(loaded.Count(), c.items);
+    // A file never selects items for a run.
+    for (int i = 0; i < loaded.Count(); ++i) EXPECT_EQ(loaded.Item(i)->Tag, 0);
   }
 }
 
