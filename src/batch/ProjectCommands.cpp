@@ -122,10 +122,11 @@ bool TCommandApprovals::Save() const {
 
 namespace {
 
-// True when `path` lies in `folder` or below it.
+// True when `path` is `folder` or lies in it or below it.
 bool Within(const std::string& folder, const std::string& path) {
   const std::string base = platform::IncludeTrailingPathDelimiter(platform::ExpandFileName(folder));
-  return core::StartsWith(platform::ExpandFileName(path), base);
+  return core::StartsWith(platform::IncludeTrailingPathDelimiter(platform::ExpandFileName(path)),
+                          base);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "batch/BatchConvOpt.h"
 #include "batch/BatchRun.h"
 #include "support/TestFiles.h"
@@ -60,6 +63,35 @@ TEST(CommandApprovals, AnswersSurviveAFileWithAwkwardNames) {
   EXPECT_EQ(read.Answer(project, command), TCommandApprovals::caRun);
   EXPECT_EQ(read.Answer("/other.pelcd", command), TCommandApprovals::caSkip);
   EXPECT_EQ(read.Answer(project, "tool"), TCommandApprovals::caUnknown);
+}
+
+// Results outside the folders of their inputs, by whole folder names.
+TEST(ProjectCommands, ResultsOutsideTheFoldersOfTheirInputs) {
+  struct Case {
+    const char* name;
+    bool folder;
+    std::string input, result;
+    bool outside;
+  };
+  const std::vector<Case> cases = {
+      {"file, same folder", false, "/s/a.htm", "/s/a.html", false},
+      {"file, sub-folder", false, "/s/a.htm", "/s/out/a.html", false},
+      {"file, other folder", false, "/s/a.htm", "/etc/a.html", true},
+      {"file, folder whose name begins alike", false, "/s/a.htm", "/s2/a.html", true},
+      {"file, climbing out", false, "/s/a.htm", "/s/../t/a.html", true},
+      {"folder, itself", true, "/s", "/s", false},
+      {"folder, below it", true, "/s", "/s/out", false},
+      {"folder, beside it", true, "/s", "/site", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBatchConvOpt project;
+    auto item = project.CreateItem(c.input, c.folder);
+    item->RI.SetResultFileName(c.result);
+    project.AddItem(std::move(item));
+    const std::vector<std::string> outside = OutsideResults(project, TRunKind::rkAllChecked);
+    EXPECT_EQ(outside.size(), c.outside ? 1u : 0u);
+  }
 }
 
 }  // namespace
