@@ -391,6 +391,8 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
     // The items stored: sections named by the root, ".Items." and a number.
     std::vector<bool> stored;
     for (const auto& section : ini.Sections()) {
+      // A section without lines counts as absent, as everywhere in INI text.
+      if (section.Lines().empty()) continue;
       const std::string_view name = section.Name();
       if (name.size() <= itemsSection.size() ||
           !core::SameText(std::string(name.substr(0, itemsSection.size())), itemsSection))
@@ -424,7 +426,9 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
     // The count as written: the serializer caps what it allocates for it.
     const int64_t written = ReadInteger(ini, rootSection + ".Items", "Count", 0);
     declaredItems_ = static_cast<int>(std::clamp<int64_t>(written, INT32_MIN, INT32_MAX));
-    const int declared = Count();
+    // The items are those the file names (checked above against the item
+    // sections it stores), whatever the list's stored ownership says.
+    const int declared = declaredItems_;
     std::vector<std::unique_ptr<TAggrConvOpt>> loaded;
     std::vector<int> position(static_cast<size_t>(std::max(declared, 0)), -1);
     for (int i = 0; i < declared; ++i) {

@@ -730,6 +730,9 @@ TEST_F(ProjectTest, DamagedFilesNeverCrashTheLoader) {
       {countZero.c_str(), -1, "line 2: the project names 0 items but stores 1"},
       {countHuge.c_str(), -1, "line 2: the item count \"99999999999999999999\" is not a whole number"},
       {countShort.c_str(), -1, "line 2: the project names 1 items but stores 2"},
+      // An empty section is no item.
+      {"[Batch.Items]\nCount=2\n[Batch.Items.0]\nOpt=-1\n[Batch.Items.1]\n[Batch.Items.1.Opt]\nCreateBackup=True\n",
+       -1, "line 2: the project names 2 items but stores 1"},
       {misspelled.c_str(), -1, "line 9: the value \"uoDeleteHTMLComents\" of GlobalUserOptions is not valid"},
       {withoutEquals.c_str(), -1, "line 9: a line without \"=\""},
       {listEndsEarly.c_str(), -1, "line 9: the value \"/s/a.html,\"/s/b\" of OutputFileNames is not valid"},
