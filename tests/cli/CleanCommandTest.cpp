@@ -20,6 +20,7 @@
 #include "options/Settings.h"
 #include "platform/FileSystem.h"
 #include "support/ScopedEnv.h"
+#include "support/FileEvents.h"
 #include "support/TestFiles.h"
 
 extern char** environ;
@@ -97,14 +98,17 @@ class CleanCommandTest : public ::testing::Test {
 
   // Waits until the file holds `text` (a sign from the running program),
   // however long the machine takes; false when the program ended first.
+  // The program's end closes the file, which wakes the wait too; the end
+  // is looked at without reaping the program, which the test still waits for.
   static bool WaitForText(pid_t pid, const std::string& file, const std::string& text) {
-    for (;;) {
-      if (Read(file).find(text) != std::string::npos) return true;
-      if (kill(pid, 0) != 0) return false;
-      int wstatus = 0;
-      if (waitpid(pid, &wstatus, WNOHANG) == pid) return Read(file).find(text) != std::string::npos;
-      usleep(2000);
-    }
+    return test::WaitForFolderEvent(
+        fs::path(file).parent_path().string(),
+        [&] { return Read(file).find(text) != std::string::npos; },
+        [&] {
+          siginfo_t info{};
+          return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                 info.si_pid == pid;
+        });
   }
 
   // Names below `folder` (recursively) that contain `part`.

@@ -9,6 +9,7 @@
 #include "batch/BatchConvOpt.h"
 #include "batch/HTMLFileConverter.h"
 #include "platform/FileSystem.h"
+#include "support/FileEvents.h"
 #include "support/TestFiles.h"
 
 namespace pellucid::cli {
@@ -90,8 +91,7 @@ TEST(RunCommandTest, SummaryNamesTheCommandThatRanAsAnArgumentVector) {
   EXPECT_NE(named, std::string::npos) << err.str();
   EXPECT_LT(named, err.str().find("Total:")) << err.str();
   // The command was started for the document; it ends on its own time.
-  while (!platform::FileExists(oneName)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(platform::FileExists(oneName));
+  EXPECT_TRUE(test::WaitForFile(oneName));
   EXPECT_FALSE(platform::FileExists(dir.Path("injected")));
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/FileSystem.h"
+#include "support/FileEvents.h"
 #include "support/TestFiles.h"
 
 namespace pellucid::platform {
@@ -65,9 +66,8 @@ TEST(Process, ANameThatLooksLikeAnOptionStaysAName) {
   std::filesystem::current_path(before);
   ASSERT_TRUE(started);
   // The copy is the sign that cp took the name as its source.
-  while (!FileExists(dir.Path("copy.html")) || test::ReadFile(dir.Path("copy.html")).empty())
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(test::ReadFile(dir.Path("copy.html")), "content");
+  EXPECT_TRUE(test::WaitForFile(dir.Path("copy.html"),
+                                [&] { return test::ReadFile(dir.Path("copy.html")) == "content"; }));
 }
 
 }  // namespace
