@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -69,15 +70,10 @@ bool SyncFolder(const std::string& folder, std::string* error) {
   return ok;
 }
 
-std::string FolderOf(const std::string& path) {
-  std::string folder = ExtractFileDir(path);
-  return folder;
-}
-
 // A hidden name beside `target` for its temporary file, with "XXXXXX"
 // for mkostemps before the suffix.
 std::string TempPattern(const std::string& target) {
-  const std::string folder = FolderOf(target);
+  const std::string folder = ExtractFileDir(target);
   std::string name = ExtractFileName(target);
   // Leave room for the decoration within the longest name a folder takes.
   constexpr size_t kKeep = NAME_MAX - 32;
@@ -98,30 +94,8 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 
 // The highest n for which `backup`.~n~ exists, 0 when none does.
 int HighestBackupNumber(const std::string& backup) {
-  const std::string folder = FolderOf(backup);
-  const std::string name = ExtractFileName(backup) + ".~";
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
-                                          ::closedir);
   int highest = 0;
-  if (!dir) return highest;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view entryName(entry->d_name);
-    if (entryName.size() < name.size() + 2 || entryName.substr(0, name.size()) != name ||
-        entryName.back() != '~')
-      continue;
-    const std::string_view digits = entryName.substr(name.size(), entryName.size() - name.size() - 1);
-    if (digits.empty() || digits.size() > 9 || digits.front() == '0') continue;
-    int n = 0;
-    bool number = true;
-    for (char c : digits) {
-      if (c < '0' || c > '9') {
-        number = false;
-        break;
-      }
-      n = n * 10 + (c - '0');
-    }
-    if (number && n > highest) highest = n;
-  }
+  for (const auto& [number, name] : NumberedBackups(backup)) highest = std::max(highest, number);
   return highest;
 }
 
@@ -202,7 +176,7 @@ std::string FinalTarget(const std::string& path) {
     if (n <= 0) return current;
     link.resize(static_cast<size_t>(n));
     if (link.front() != '/') {
-      const std::string folder = FolderOf(current);
+      const std::string folder = ExtractFileDir(current);
       link = (folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder)) + link;
     }
     current = std::move(link);
@@ -302,7 +276,7 @@ bool SafeFile::Finish(std::string* error) {
     Fail(error, errno);
     ok = false;
   }
-  ok = ok && SyncFolder(FolderOf(temp_), error) && SafeWriteStep("temp-written", error);
+  ok = ok && SyncFolder(ExtractFileDir(temp_), error) && SafeWriteStep("temp-written", error);
   if (!ok && errorCode_ == 0) errorCode_ = EIO;
   if (!ok) {
     Abandon();
@@ -330,7 +304,7 @@ bool SafeFile::Commit(std::string* error) {
   written_ = -1;
   // The rename is done: a failed sync of the folder is reported, but the
   // target already holds the new file.
-  return SyncFolder(FolderOf(target_), error);
+  return SyncFolder(ExtractFileDir(target_), error);
 }
 
 void SafeFile::Abandon() {
@@ -350,6 +324,30 @@ bool WriteFileSafely(const std::string& target, std::string_view bytes, std::str
   const bool ok = file.Begin(target, error) && file.Write(bytes, error) && file.Commit(error);
   if (code) *code = ok ? 0 : file.ErrorCode();
   return ok;
+}
+
+std::vector<std::pair<int, std::string>> NumberedBackups(const std::string& backup) {
+  std::vector<std::pair<int, std::string>> found;
+  const std::string folder = ExtractFileDir(backup);
+  const std::string name = ExtractFileName(backup) + ".~";
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
+                                          ::closedir);
+  if (!dir) return found;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view entryName(entry->d_name);
+    if (entryName.size() < name.size() + 2 || entryName.substr(0, name.size()) != name ||
+        entryName.back() != '~')
+      continue;
+    const std::string_view digits = entryName.substr(name.size(), entryName.size() - name.size() - 1);
+    if (digits.size() > 9 || digits.front() == '0' ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+      continue;
+    int n = 0;
+    for (char c : digits) n = n * 10 + (c - '0');
+    found.emplace_back(n, (folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder)) +
+                              std::string(entryName));
+  }
+  return found;
 }
 
 bool SameContent(int a, int b) {
@@ -397,7 +395,7 @@ bool MakeBackup(int input, const std::string& backup, std::string* error) {
       return false;
     }
     const int code = CreateBackupExclusive(input, backup);
-    if (code == 0) return SyncFolder(FolderOf(backup), error) && SafeWriteStep("backup-made", error);
+    if (code == 0) return SyncFolder(ExtractFileDir(backup), error) && SafeWriteStep("backup-made", error);
     if (code != EEXIST) {
       SetError(error, code);
       return false;

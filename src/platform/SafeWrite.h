@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pellucid::platform {
 
@@ -110,6 +112,10 @@ bool WriteFileSafely(const std::string& target, std::string_view bytes, std::str
 // created exclusively, so that two runs never overwrite each other's
 // backup. On failure *error holds the message.
 bool MakeBackup(int input, const std::string& backup, std::string* error);
+
+// The numbered backups beside `backup` ("NAME.~N~", whatever kind of entry
+// holds the name), with their numbers, in no particular order.
+std::vector<std::pair<int, std::string>> NumberedBackups(const std::string& backup);
 
 // True when both descriptors hold the same bytes.
 bool SameContent(int a, int b);
