@@ -92,14 +92,6 @@ bool SameNameText(std::string_view a, std::string_view b) {
   return FoldedCodePoints(a) == FoldedCodePoints(b);
 }
 
-int64_t ReadInteger(const options::TIniFile& ini, const std::string& section, std::string_view key,
-                    int64_t defaultValue) {
-  const std::optional<std::string_view> text = ini.FindValue(section, key);
-  int64_t value = 0;
-  if (!text || !core::TryStrToInt64(core::Trim(*text), value)) return defaultValue;
-  return value;
-}
-
 // The string lists of a statistics record follow its file records, which
 // the project file holds in full.
 void NamesFromRecords(TStatistics& statistics) {
@@ -377,6 +369,8 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
   if (const auto& fault = ini.ParseFault())
     throw EProjectFormatError("\"" + path + "\" is damaged: line " + std::to_string(fault->line) +
                               ": " + fault->what);
+  // The item count, checked against the item sections the file stores.
+  int declaredCount = 0;
   {
     const std::string countSection = rootSection + ".Items";
     const auto countText = ini.FindValue(countSection, "Count");
@@ -410,6 +404,7 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
     if (count != storedCount || static_cast<int64_t>(stored.size()) != storedCount)
       throw EProjectFormatError(where + "the project names " + std::to_string(count) +
                                 " items but stores " + std::to_string(storedCount));
+    declaredCount = static_cast<int>(count);
   }
 
   try {
@@ -420,14 +415,10 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
     items_.SetOwnsObjects(true);
     serializer.ReadObject(*DefaultOptions(), ini, nullptr, rootSection + ".Opt");
 
-    // An item without a section of its own is damage (a count larger than
-    // the items written): it is not created. References to options of
-    // earlier items follow their stored positions.
-    // The count as written: the serializer caps what it allocates for it.
-    const int64_t written = ReadInteger(ini, rootSection + ".Items", "Count", 0);
-    declaredItems_ = static_cast<int>(std::clamp<int64_t>(written, INT32_MIN, INT32_MAX));
     // The items are those the file names (checked above against the item
     // sections it stores), whatever the list's stored ownership says.
+    // References to options of earlier items follow their stored positions.
+    declaredItems_ = declaredCount;
     const int declared = declaredItems_;
     std::vector<std::unique_ptr<TAggrConvOpt>> loaded;
     std::vector<int> position(static_cast<size_t>(std::max(declared, 0)), -1);
@@ -467,13 +458,12 @@ void TBatchConvOpt::LoadFromFile(const std::string& fileName, const std::string&
         item->SetStatistics(std::move(statistics));
         item->StatisticsDamage = std::move(damage);
       }
-      int64_t optRef = 0;
-      if (const auto text = ini.FindValue(section, "Opt"); text && !options::TryTextToInteger(*text, optRef))
+      int64_t shared = -2;
+      if (const auto text = ini.FindValue(section, "Opt"); text && !options::TryTextToInteger(*text, shared))
         throw options::EIniFormatError(ini.SourceLineOf(section, "Opt"),
                                        "line " + std::to_string(ini.SourceLineOf(section, "Opt")) +
                                            ": the options reference \"" + std::string(*text) +
                                            "\" is not a whole number");
-      const int64_t shared = ReadInteger(ini, section, "Opt", -2);
       if (shared == -2) {
         item->SetOptionsHolder(MakeOptionsHolder(CreateOptions()));
         serializer.ReadObject(*item->Opt(), ini, nullptr, section + ".Opt");
