@@ -519,8 +519,10 @@ std::unique_ptr<TBatchRun::Task> TBatchRun::MakeDocument(const engine::TResultIn
       ri.SetBackupFileName(std::string());
     }
     task->logDocument = true;
-    // One look at the input: whether it is there, its identity, and its size
-    // for the jobs' choice of the largest waiting document.
+    // One look at the input when its document is made (the plan's look may
+    // be long ago: a paused run, a vanished input): whether it is there, its
+    // identity, and its size for the jobs' choice of the largest waiting
+    // document.
     const std::optional<platform::FileStatus> input = platform::StatFile(Absolute(ri.InputFileName));
     if (!input || input->directory) {
       statistics.AddReport(core::Format("Input file\r\n%s\r\ndoes not exist", {ri.InputFileName}),
