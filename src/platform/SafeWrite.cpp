@@ -217,7 +217,8 @@ bool SafeFile::Begin(const std::string& target, std::string* error,
   Abandon();
   target_ = FinalTarget(target);
   struct stat st;
-  if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
     Fail(error, EISDIR);
     return false;
   }
@@ -230,7 +231,7 @@ bool SafeFile::Begin(const std::string& target, std::string* error,
   temp_ = std::move(pattern);
   finished_ = false;
   written_ = 0;
-  if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (exists && S_ISREG(st.st_mode)) {
     CopyAccessFrom(st, fd_);
   } else if (!accessModel.empty() && ::stat(accessModel.c_str(), &st) == 0) {
     CopyAccessFrom(st, fd_);
