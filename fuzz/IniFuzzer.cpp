@@ -19,18 +19,13 @@
 #include <string>
 #include <string_view>
 
+#include "Require.h"
 #include "engine/Options.h"
 #include "engine/Statistics.h"
 #include "options/IniSerializer.h"
 
 namespace pellucid::options {
 namespace {
-
-void Require(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "invariant violated: %s\n", what);
-  std::abort();
-}
 
 template <typename T>
 std::string Written(T& obj, const std::string& root) {
@@ -66,6 +61,8 @@ extern "C" const char* __asan_default_options() {
   return "quarantine_size_mb=16:max_malloc_fill_size=0";
 }
 
+using pellucid::Require;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pellucid;
   static const bool registered = [] {
@@ -79,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const options::TIniFile ini = options::TIniFile::FromLines(options::DecodeTextLines(bytes));
 
   const std::string text = ini.ToUtf16();
-  options::Require(options::TIniFile::FromText(options::DecodeText(bytes)).ToUtf16() == text,
+  Require(options::TIniFile::FromText(options::DecodeText(bytes)).ToUtf16() == text,
                    "INI structure parsed from the whole text differs from the one parsed by lines");
-  options::Require(options::TIniFile::FromLines(options::DecodeTextLines(text)).ToUtf16() == text,
+  Require(options::TIniFile::FromLines(options::DecodeTextLines(text)).ToUtf16() == text,
                    "INI structure written and parsed again differs");
 
   const std::string root(ini.Sections().empty() ? "R" : ini.Sections().front().Name());

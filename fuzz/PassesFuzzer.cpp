@@ -30,17 +30,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Require.h"
 #include "engine/Options.h"
 #include "engine/Pellucid.h"
 
 namespace pellucid::engine {
 namespace {
-
-void Require(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "invariant violated: %s\n", what);
-  std::abort();
-}
 
 constexpr const char* kNames[] = {"a",   "b",     "i",      "p",     "div", "table",
                                   "td",  "tr",    "script", "style", "br",  "pre",
@@ -189,6 +184,8 @@ bool MayLengthen(const TOpt& opt) {
 
 }  // namespace
 }  // namespace pellucid::engine
+
+using pellucid::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pellucid::engine;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Require.h"
 #include "batch/BatchConvOpt.h"
 #include "options/Settings.h"
 #include "platform/FileSystem.h"
@@ -23,12 +24,6 @@
 
 namespace pellucid::batch {
 namespace {
-
-void Require(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "invariant violated: %s\n", what);
-  std::abort();
-}
 
 std::string Folder() {
   static const std::string folder = [] {
@@ -49,6 +44,8 @@ std::string ReadAll(const std::string& path) {
 }  // namespace
 }  // namespace pellucid::batch
 
+using pellucid::Require;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pellucid;
   static const bool registered = [] {
@@ -59,39 +56,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)registered;
   const std::string file = batch::Folder() + "/input.pelcd";
   const std::string again = batch::Folder() + "/again.pelcd";
-  batch::Require(platform::WriteFileSafely(
+  Require(platform::WriteFileSafely(
                      file, std::string(reinterpret_cast<const char*>(data), size), nullptr),
                  "the input can be written");
   batch::TBatchConvOpt project;
   try {
     project.LoadFromFile(file);
   } catch (const std::exception& e) {
-    batch::Require(std::string(e.what()).size() > 0, "a refusal says what is wrong");
-    batch::Require(project.Count() == 0 && project.FileName().empty(),
+    Require(std::string(e.what()).size() > 0, "a refusal says what is wrong");
+    Require(project.Count() == 0 && project.FileName().empty(),
                    "a refused project leaves nothing behind");
     return 0;
   }
-  batch::Require(project.DeclaredItemCount() == project.Count(),
+  Require(project.DeclaredItemCount() == project.Count(),
                  "a loaded project holds the items its file names");
   for (int i = 0; i < project.Count(); ++i)
-    batch::Require(project.Item(i) && project.Item(i)->Opt(), "every item has options");
-  batch::Require(project.SaveToFile(again), "a loaded project can be saved");
+    Require(project.Item(i) && project.Item(i)->Opt(), "every item has options");
+  Require(project.SaveToFile(again), "a loaded project can be saved");
   const std::string first = batch::ReadAll(again);
   batch::TBatchConvOpt reloaded;
   try {
     reloaded.LoadFromFile(again);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
-    batch::Require(false, "a saved project loads again");
+    Require(false, "a saved project loads again");
   }
-  batch::Require(reloaded.Count() == project.Count(), "a saved project keeps its items");
-  batch::Require(reloaded.SaveToFile(again), "a reloaded project can be saved");
+  Require(reloaded.Count() == project.Count(), "a saved project keeps its items");
+  Require(reloaded.SaveToFile(again), "a reloaded project can be saved");
   const std::string second = batch::ReadAll(again);
   if (second != first) {
     // Both texts beside the input, for the report.
     platform::WriteFileSafely(batch::Folder() + "/first-save.pelcd", first, nullptr);
     std::fprintf(stderr, "first and second save kept in %s\n", batch::Folder().c_str());
   }
-  batch::Require(second == first, "saving a reloaded project gives the same bytes");
+  Require(second == first, "saving a reloaded project gives the same bytes");
   return 0;
 }

@@ -15,17 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Require.h"
 #include "engine/Options.h"
 #include "engine/TagScanner.h"
 
 namespace pellucid::engine {
 namespace {
-
-void Require(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "invariant violated: %s\n", what);
-  std::abort();
-}
 
 bool IsTag(TLexemType t) {
   return t == ltStartTag || t == ltEndTag || t == ltSingleTag || t == ltNonHTML;
@@ -33,6 +28,8 @@ bool IsTag(TLexemType t) {
 
 }  // namespace
 }  // namespace pellucid::engine
+
+using pellucid::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pellucid::engine;
